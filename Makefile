@@ -1,0 +1,51 @@
+# tempyx: `make run` builds, installs into .venv and runs the tour;
+# `make test` runs the whole suite (Python and C++).
+
+SHELL := /bin/bash
+PYTHON ?= $(shell PYENV_VERSION=3.12 pyenv which python3.12 2>/dev/null || command -v python3.12)
+VENV := .venv
+VPY := $(VENV)/bin/python
+JOBS ?= 2
+CPP_BUILD := build/cpp
+APT_PACKAGES := libeigen3-dev libgtest-dev
+
+.PHONY: run test install deps system-deps test-python test-cpp clean
+
+run: install
+	$(VPY) examples/tour.py
+
+test: install test-python test-cpp
+
+# Debian packages the C++ build needs: Eigen 3.4 and GoogleTest.
+system-deps:
+	@missing=""; for p in $(APT_PACKAGES); do \
+	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing$$missing"; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	fi
+
+$(VENV)/.deps: requirements-dev.txt
+	@test -n "$(PYTHON)" || { echo "Python 3.12 not found; pass PYTHON=/path/to/python3.12"; exit 1; }
+	test -x $(VPY) || $(PYTHON) -m venv $(VENV)
+	$(VPY) -m pip install -q --upgrade pip
+	$(VPY) -m pip install -q -r requirements-dev.txt
+	touch $@
+
+deps: system-deps $(VENV)/.deps
+
+# Serialised with a lock so that parallel invocations never install half a build.
+install: deps
+	@mkdir -p build
+	flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation --no-deps .
+
+test-python: install
+	$(VPY) -m pytest -q
+
+test-cpp: system-deps
+	cmake -S . -B $(CPP_BUILD) -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=ON >/dev/null
+	cmake --build $(CPP_BUILD) -j $(JOBS)
+	ctest --test-dir $(CPP_BUILD) --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf build $(VENV)

@@ -1,0 +1,146 @@
+// The Python module tempyx: registration of every function, class, property
+// and method, in the fixed order in which scripts see them.  Nothing is
+// computed here; arguments and results are converted by pybind11 (ints to
+// int32, floats to double, 3 x 3 matrices to fresh column-major float64 NumPy
+// arrays, sequences to new lists).
+
+#include <pybind11/eigen.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tempyx/time/clock.hpp"
+#include "tempyx/time/datetime.hpp"
+#include "tempyx/time/datetime_array.hpp"
+#include "tempyx/time/julian_date.hpp"
+#include "tempyx/time/sequences.hpp"
+#include "tempyx/time/text.hpp"
+#include "tempyx/time/timedelta.hpp"
+
+namespace py = pybind11;
+
+namespace {
+
+const char* const LINSPACE_DOC = R"(
+        Generate n evenly spaced DateTime objects between two specified DateTime points
+
+        :param dt1: The first DateTime
+        :param dt2: The second DateTime
+        :param n: The number of DateTime objects to generate
+        :return: A vector of DateTime objects
+        )";
+
+const char* const ARANGE_DOC = R"(
+        Generate DateTime objects between two specified DateTime points with a specified step size.
+
+        :param dt1: The first DateTime
+        :param dt2: The second DateTime
+        :param step: The step size
+        :return: A vector of DateTime objects
+        )";
+
+using StrOf = std::string (*)(const DateTime&);
+using StrOfDelta = std::string (*)(const TimeDelta&);
+using Difference = TimeDelta (DateTime::*)(const DateTime&) const;
+using Shift = DateTime (DateTime::*)(const TimeDelta&) const;
+
+TimeDelta make_timedelta(int32_t years, int32_t months, int32_t days, int32_t hours,
+                         int32_t minutes, int32_t seconds, int32_t nanoseconds) {
+  return TimeDelta{years, months, days, hours, minutes, seconds, nanoseconds};
+}
+
+}  // namespace
+
+PYBIND11_MODULE(tempyx, m) {
+  using namespace tempyx;
+
+  m.def("linspace", &datetime_linspace, LINSPACE_DOC);
+  m.def("arange", &datetime_arange, ARANGE_DOC);
+  m.def("jd_to_datetime", &jd_to_datetime, "Convert a Julian Date to a DateTime object.");
+  m.def("now", &now, "Get the current DateTime.");
+  m.def("years", &years);
+  m.def("months", &months);
+  m.def("days", &days);
+  m.def("hours", &hours);
+  m.def("minutes", &minutes);
+  m.def("seconds", &seconds);
+  m.def("nanoseconds", &nanoseconds);
+
+  py::class_<DateTime>(m, "DateTime")
+      .def(py::init<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>(),
+           py::arg("year"), py::arg("month"), py::arg("day"), py::arg("hour") = 0,
+           py::arg("minute") = 0, py::arg("second") = 0, py::arg("nanosecond") = 0)
+      .def_readwrite("year", &DateTime::year)
+      .def_readwrite("month", &DateTime::month)
+      .def_readwrite("day", &DateTime::day)
+      .def_readwrite("hour", &DateTime::hour)
+      .def_readwrite("minute", &DateTime::minute)
+      .def_readwrite("second", &DateTime::second)
+      .def_readwrite("nanosecond", &DateTime::nanosecond)
+      .def_readwrite("px", &DateTime::px)
+      .def_readwrite("py", &DateTime::py)
+      .def_readwrite("gmst", &DateTime::gmst)
+      .def_readwrite("gast", &DateTime::gast)
+      .def("__repr__", static_cast<StrOf>(&to_repr))
+      .def("__str__", static_cast<StrOf>(&to_string))
+      .def("__sub__", static_cast<Difference>(&DateTime::operator-))
+      .def("__add__", static_cast<Shift>(&DateTime::operator+))
+      .def("__sub__", static_cast<Shift>(&DateTime::operator-))
+      .def_readwrite("jd_utc", &DateTime::jd_utc)
+      .def_readwrite("jd_ut1", &DateTime::jd_ut1)
+      .def_readwrite("jd_tai", &DateTime::jd_tai)
+      .def_readwrite("jd_tt", &DateTime::jd_tt)
+      .def_readwrite("mjd_utc", &DateTime::mjd_utc)
+      .def_readwrite("mjd_ut1", &DateTime::mjd_ut1)
+      .def_readwrite("mjd_tai", &DateTime::mjd_tai)
+      .def_readwrite("mjd_tt", &DateTime::mjd_tt)
+      .def("gtod_to_itrf", &DateTime::gtod_to_itrf)
+      .def("teme_to_gtod", &DateTime::teme_to_gtod)
+      .def("tod_to_teme", &DateTime::tod_to_teme)
+      .def("mod_to_tod", &DateTime::mod_to_tod)
+      .def("j2000_to_mod", &DateTime::j2000_to_mod)
+      .def("itrf_to_j2000", &DateTime::itrf_to_j2000);
+
+  py::class_<TimeDelta>(m, "TimeDelta")
+      .def(py::init(&make_timedelta), py::arg("years") = 0, py::arg("months") = 0,
+           py::arg("days") = 0, py::arg("hours") = 0, py::arg("minutes") = 0,
+           py::arg("seconds") = 0, py::arg("nanoseconds") = 0)
+      .def_readwrite("years", &TimeDelta::years)
+      .def_readwrite("months", &TimeDelta::months)
+      .def_readwrite("days", &TimeDelta::days)
+      .def_readwrite("hours", &TimeDelta::hours)
+      .def_readwrite("minutes", &TimeDelta::minutes)
+      .def_readwrite("seconds", &TimeDelta::seconds)
+      .def_readwrite("nanoseconds", &TimeDelta::nanoseconds)
+      .def("total_seconds", &total_seconds)
+      .def("__repr__", static_cast<StrOfDelta>(&to_repr))
+      .def("__str__", static_cast<StrOfDelta>(&to_string));
+
+  py::class_<DateTimeArray>(m, "DateTimeArray")
+      .def(py::init<std::vector<DateTime>>())
+      .def("__getitem__", &DateTimeArray::operator[])
+      .def("__len__", &DateTimeArray::size)
+      .def("jd_utc", &DateTimeArray::jd_utc)
+      .def("jd_ut1", &DateTimeArray::jd_ut1)
+      .def("jd_tai", &DateTimeArray::jd_tai)
+      .def("jd_tt", &DateTimeArray::jd_tt)
+      .def("mjd_utc", &DateTimeArray::mjd_utc)
+      .def("mjd_ut1", &DateTimeArray::mjd_ut1)
+      .def("mjd_tai", &DateTimeArray::mjd_tai)
+      .def("mjd_tt", &DateTimeArray::mjd_tt)
+      .def("gast", &DateTimeArray::gast)
+      .def("gmst", &DateTimeArray::gmst)
+      .def("py", &DateTimeArray::py)
+      .def("px", &DateTimeArray::px)
+      .def("tai_minus_utc", &DateTimeArray::tai_minus_utc)
+      .def("ut1_minus_utc", &DateTimeArray::ut1_minus_utc)
+      .def("itrf_to_j2000", &DateTimeArray::itrf_to_j2000)
+      .def("gtod_to_itrf", &DateTimeArray::gtod_to_itrf)
+      .def("teme_to_gtod", &DateTimeArray::teme_to_gtod)
+      .def("tod_to_teme", &DateTimeArray::tod_to_teme)
+      .def("mod_to_tod", &DateTimeArray::mod_to_tod)
+      .def("j2000_to_mod", &DateTimeArray::j2000_to_mod);
+}

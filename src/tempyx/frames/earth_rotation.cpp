@@ -1,0 +1,32 @@
+#include "tempyx/frames/earth_rotation.hpp"
+
+#include <cmath>
+
+#include "tempyx/data/constants.hpp"
+#include "tempyx/frames/nutation.hpp"
+
+namespace tempyx {
+
+double mean_obliquity_iau1980(double centuries_tt) {
+  const double t = centuries_tt;
+  return 0.40909280420293637 - 0.00022696552481142927 * t - 2.8604007185462624e-09 * (t * t) +
+         8.789672038515888e-09 * std::pow(t, 3);
+}
+
+double gmst_iau1982(double jd_ut1) {
+  const double tu = (jd_ut1 - JD_J2000) / DAYS_PER_JULIAN_CENTURY;
+  const double theta_seconds =
+      67310.54841 + 3164400184.812866 * tu + 0.093104 * (tu * tu) - 6.2e-06 * std::pow(tu, 3);
+  return std::fmod(theta_seconds, SECONDS_PER_DAY) / SECONDS_PER_DAY * 2 * PI;
+}
+
+double gast_iau1994(double gmst, double delta_psi, double mean_obliquity, double centuries_tt) {
+  // 0.00264" and 0.000063" in radians.
+  constexpr double kSinOmega = 1.279908118129175e-08;
+  constexpr double kSin2Omega = 3.0543261909900767e-10;
+  const double omega = moon_node_longitude(centuries_tt);
+  return gmst + delta_psi * std::cos(mean_obliquity) + kSinOmega * std::sin(omega) +
+         kSin2Omega * std::sin(2 * omega);
+}
+
+}  // namespace tempyx

@@ -1,0 +1,25 @@
+#pragma once
+
+// Sidereal time and the mean obliquity of the ecliptic (IAU 1976/1982 models).
+
+namespace tempyx {
+
+// Mean obliquity of the ecliptic (IAU 1980), radians, at centuries_tt Julian
+// centuries of TT since J2000.0: 23.43929111 deg - 46.8150" T - 0.00059" T^2
+// + 0.001813" T^3.
+double mean_obliquity_iau1980(double centuries_tt);
+
+// Greenwich mean sidereal time (IAU 1982), radians, at the Julian date jd_ut1
+// on the UT1 scale: the GMST polynomial in seconds, reduced with fmod to one
+// day keeping its sign, so the result lies in (-2 pi, 2 pi) and is negative
+// before about 1999-12-31 17:21 UT1.  It is not wrapped into [0, 2 pi).
+double gmst_iau1982(double jd_ut1);
+
+// Greenwich apparent sidereal time, radians: gmst plus the equation of the
+// equinoxes of the IAU 1994 resolution, delta_psi cos(mean_obliquity)
+// + 0.00264" sin(Omega) + 0.000063" sin(2 Omega), with Omega the Moon's node
+// at centuries_tt.  The mean (not the true) obliquity multiplies delta_psi.
+// Not wrapped.
+double gast_iau1994(double gmst, double delta_psi, double mean_obliquity, double centuries_tt);
+
+}  // namespace tempyx

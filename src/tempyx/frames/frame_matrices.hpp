@@ -1,0 +1,34 @@
+#pragma once
+
+// Rotation matrices between the celestial and terrestrial frames of the
+// IAU 1976/1980 (equinox-based) system.  Every matrix M maps components in
+// its source frame to its target frame, r_target = M * r_source; each is a
+// rotation, so its inverse is its transpose.
+
+#include <Eigen/Core>
+
+namespace tempyx {
+
+// GTOD -> ITRF, polar motion: r2(-xp) * r1(-yp), with xp, yp the pole
+// coordinates px_arcsec, py_arcsec converted to radians.
+Eigen::Matrix3d polar_motion_matrix(double px_arcsec, double py_arcsec);
+
+// TEME -> GTOD, Earth rotation: r3(gmst), gmst in radians.
+Eigen::Matrix3d earth_rotation_matrix(double gmst);
+
+// TOD -> TEME, equation of the equinoxes without its Omega terms:
+// r3(delta_psi * cos(mean_obliquity)), radians.
+Eigen::Matrix3d equinox_matrix(double delta_psi, double mean_obliquity);
+
+// MOD -> TOD, IAU 1980 nutation: r1(-eps - delta_epsilon) * r3(-delta_psi)
+// * r1(eps), eps the mean obliquity; all radians.
+Eigen::Matrix3d nutation_matrix(double mean_obliquity, double delta_epsilon, double delta_psi);
+
+// J2000 -> MOD, IAU 1976 precession from J2000.0 to centuries_tt Julian
+// centuries of TT: r3(-z) * r2(theta) * r3(-zeta) with
+//   zeta  = 2306.2181" T + 0.30188" T^2 + 0.017998" T^3
+//   z     = 2306.2181" T + 1.09468" T^2 + 0.018203" T^3
+//   theta = 2004.3109" T - 0.42665" T^2 - 0.041833" T^3.
+Eigen::Matrix3d precession_matrix_iau1976(double centuries_tt);
+
+}  // namespace tempyx

@@ -1,0 +1,77 @@
+#pragma once
+
+// The instant record: a UTC calendar instant and every quantity derived from
+// it on the UTC, UT1, TAI and TT scales.
+
+#include <Eigen/Core>
+#include <array>
+#include <cstdint>
+
+#include "tempyx/time/timedelta.hpp"
+
+// A UTC calendar instant (proleptic Gregorian calendar).  The seven calendar
+// fields are its identity; setup() derives every other field from them, once,
+// at construction.  Assigning a field afterwards recomputes nothing.
+// Declared in the global namespace so that Python signatures name it bare.
+struct DateTime {
+  // Calendar fields, UTC.  After setup the clock fields are carried upward
+  // (nanosecond into second, second into minute, minute into hour, hour into
+  // day); nothing else is normalised: negative fields stay negative, day is
+  // never carried into month, month never into year.
+  int32_t year;
+  int32_t month;
+  int32_t day;
+  int32_t hour;
+  int32_t minute;
+  int32_t second;
+  int32_t nanosecond;
+
+  // Julian and modified Julian dates on the four scales, days.
+  double jd_utc;
+  double jd_ut1;
+  double jd_tai;
+  double jd_tt;
+  double mjd_utc;
+  double mjd_ut1;
+  double mjd_tai;
+  double mjd_tt;
+  double centuries_tt;    // Julian centuries of TT since J2000.0
+  double gmst;            // Greenwich mean sidereal time (IAU 1982), radians, unwrapped
+  double gast;            // Greenwich apparent sidereal time, radians, unwrapped
+  double delta_psi;       // nutation in longitude (IAU 1980), radians
+  double delta_epsilon;   // nutation in obliquity (IAU 1980), radians
+  double mean_obliquity;  // mean obliquity of the ecliptic (IAU 1980), radians
+  double px;              // polar motion x, arcseconds
+  double py;              // polar motion y, arcseconds
+  double tai_minus_utc;   // leap-second offset, seconds
+  double ut1_minus_utc;   // UT1 - UTC, seconds
+
+  // Stores the seven fields unchanged and runs setup().  Throws
+  // std::overflow_error when a carry would push a field past the int32 range.
+  DateTime(int32_t year, int32_t month, int32_t day, int32_t hour = 0, int32_t minute = 0,
+           int32_t second = 0, int32_t nanosecond = 0);
+
+  // Carries the clock fields and writes every derived field, in one pass.
+  void setup();
+
+  // Nutation {delta_psi, delta_epsilon} in radians (IAU 1980 series) at this
+  // record's centuries_tt.  Reads nothing else and writes nothing.
+  std::array<double, 2> delta_psi_delta_epsilon() const;
+
+  // Frame matrices from the fields as they are now, r_target = M * r_source.
+  Eigen::Matrix3d gtod_to_itrf() const;   // polar motion (px, py)
+  Eigen::Matrix3d teme_to_gtod() const;   // Earth rotation by gmst
+  Eigen::Matrix3d tod_to_teme() const;    // delta_psi cos(mean_obliquity) about the pole
+  Eigen::Matrix3d mod_to_tod() const;     // IAU 1980 nutation
+  Eigen::Matrix3d j2000_to_mod() const;   // IAU 1976 precession
+  Eigen::Matrix3d itrf_to_j2000() const;  // transpose of the whole chain
+
+  // Calendar arithmetic, field by field on the seven calendar fields, then
+  // setup() on the result.  Throws std::overflow_error naming the field when a
+  // sum or difference leaves the int32 range.
+  DateTime operator+(const TimeDelta& delta) const;
+  DateTime operator-(const TimeDelta& delta) const;
+  // Calendar difference: the seven field differences, this minus other,
+  // without carry or borrow.  Not an elapsed time.
+  TimeDelta operator-(const DateTime& other) const;
+};

@@ -1,0 +1,72 @@
+#include "tempyx/time/datetime_array.hpp"
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+DateTimeArray::DateTimeArray(std::vector<DateTime> datetimes) : datetimes(std::move(datetimes)) {
+  if (this->datetimes.size() > static_cast<size_t>(INT32_MAX)) {
+    throw std::length_error("DateTimeArray holds at most 2147483647 instants");
+  }
+}
+
+int32_t DateTimeArray::size() const { return static_cast<int32_t>(datetimes.size()); }
+
+DateTime DateTimeArray::operator[](int32_t index) const {
+  const int64_t n = size();
+  const int64_t position = index < 0 ? int64_t{index} + n : int64_t{index};
+  if (position < 0 || position >= n) {
+    throw std::out_of_range("DateTimeArray index " + std::to_string(index) +
+                            " out of range for length " + std::to_string(n));
+  }
+  return datetimes[static_cast<size_t>(position)];
+}
+
+std::vector<double> DateTimeArray::get_double_attribute(double DateTime::*field) const {
+  const int32_t n = size();
+  std::vector<double> values;
+  values.reserve(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) values.push_back(datetimes[i].*field);
+  return values;
+}
+
+std::vector<Eigen::Matrix3d> DateTimeArray::get_matrix_attribute(
+    Eigen::Matrix3d (DateTime::*method)() const) const {
+  const int32_t n = size();
+  std::vector<Eigen::Matrix3d> matrices;
+  matrices.reserve(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) matrices.push_back((datetimes[i].*method)());
+  return matrices;
+}
+
+#define TEMPYX_DOUBLE_ACCESSOR(name) \
+  std::vector<double> DateTimeArray::name() const { return get_double_attribute(&DateTime::name); }
+#define TEMPYX_MATRIX_ACCESSOR(name)                             \
+  std::vector<Eigen::Matrix3d> DateTimeArray::name() const {     \
+    return get_matrix_attribute(&DateTime::name);                \
+  }
+
+TEMPYX_DOUBLE_ACCESSOR(jd_utc)
+TEMPYX_DOUBLE_ACCESSOR(jd_ut1)
+TEMPYX_DOUBLE_ACCESSOR(jd_tai)
+TEMPYX_DOUBLE_ACCESSOR(jd_tt)
+TEMPYX_DOUBLE_ACCESSOR(mjd_utc)
+TEMPYX_DOUBLE_ACCESSOR(mjd_ut1)
+TEMPYX_DOUBLE_ACCESSOR(mjd_tai)
+TEMPYX_DOUBLE_ACCESSOR(mjd_tt)
+TEMPYX_DOUBLE_ACCESSOR(gast)
+TEMPYX_DOUBLE_ACCESSOR(gmst)
+TEMPYX_DOUBLE_ACCESSOR(py)
+TEMPYX_DOUBLE_ACCESSOR(px)
+TEMPYX_DOUBLE_ACCESSOR(tai_minus_utc)
+TEMPYX_DOUBLE_ACCESSOR(ut1_minus_utc)
+
+TEMPYX_MATRIX_ACCESSOR(itrf_to_j2000)
+TEMPYX_MATRIX_ACCESSOR(gtod_to_itrf)
+TEMPYX_MATRIX_ACCESSOR(teme_to_gtod)
+TEMPYX_MATRIX_ACCESSOR(tod_to_teme)
+TEMPYX_MATRIX_ACCESSOR(mod_to_tod)
+TEMPYX_MATRIX_ACCESSOR(j2000_to_mod)
+
+#undef TEMPYX_DOUBLE_ACCESSOR
+#undef TEMPYX_MATRIX_ACCESSOR
