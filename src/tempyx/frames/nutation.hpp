@@ -8,11 +8,11 @@ namespace tempyx {
 
 // Delaunay arguments of the IAU 1980 theory, radians, not reduced to one turn.
 struct FundamentalArguments {
-  double l;        // mean anomaly of the Moon
-  double lprime;   // mean anomaly of the Sun
-  double f;        // mean argument of latitude of the Moon, F
-  double d;        // mean elongation of the Moon from the Sun, D
-  double omega;    // mean longitude of the Moon's ascending node, Omega
+  double l;       // mean anomaly of the Moon
+  double lprime;  // mean anomaly of the Sun
+  double f;       // mean argument of latitude of the Moon, F
+  double d;       // mean elongation of the Moon from the Sun, D
+  double omega;   // mean longitude of the Moon's ascending node, Omega
 };
 
 // The five arguments at centuries_tt Julian centuries of TT since J2000.0.
@@ -27,10 +27,16 @@ double moon_node_longitude(double centuries_tt);
 
 // Nutation in longitude and in obliquity, {delta_psi, delta_epsilon}, radians,
 // from the full 106-term IAU 1980 series at centuries_tt Julian centuries of
-// TT since J2000.0.  Every row is evaluated; nothing is cached.
+// TT since J2000.0.  Every row is evaluated; nothing is cached between calls.
+// Only the five fundamental arguments (unreduced, as fundamental_arguments
+// gives them) go through sine and cosine; each row's sine and cosine follow
+// from theirs by angle addition.  Agrees with nutation_iau1980_direct to
+// 1e-15 rad for |T| <= 1 and 1e-14 rad for |T| <= 10.  No heap allocation.
 std::array<double, 2> nutation_iau1980(double centuries_tt);
 
-// The same series evaluated term by term with one sine and one cosine per
+// The same series evaluated term by term, Delta psi = sum of amplitude * sin
+// and Delta epsilon = sum of amplitude * cos of each row's argument
+// PL l + PLPRIME l' + PF F + PD D + POMEGA Omega: one sine and one cosine per
 // row.  Kept as the reference for the fast evaluation above.
 std::array<double, 2> nutation_iau1980_direct(double centuries_tt);
 

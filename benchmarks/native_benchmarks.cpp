@@ -1,0 +1,110 @@
+// Native microbenchmarks (Google Benchmark): instant set-up, the IAU 1980
+// nutation series in its fast and term-by-term forms, Julian-date
+// conversion and the frame chain.  Each iteration works on a fresh instant
+// drawn from a fixed table of times, so no result can be carried over.
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <random>
+#include <vector>
+
+#include "tempyx/frames/nutation.hpp"
+#include "tempyx/time/datetime.hpp"
+#include "tempyx/time/julian_date.hpp"
+
+namespace {
+
+constexpr std::size_t INPUT_COUNT = 4096;
+
+// Julian centuries of TT within the Earth-orientation table (1992-2023).
+const std::vector<double>& centuries() {
+  static const std::vector<double> values = [] {
+    std::mt19937_64 engine(1980);
+    std::uniform_real_distribution<double> uniform(-0.076, 0.239);
+    std::vector<double> v(INPUT_COUNT);
+    for (double& x : v) x = uniform(engine);
+    return v;
+  }();
+  return values;
+}
+
+// UTC Julian dates over 2020.
+const std::vector<double>& julian_dates() {
+  static const std::vector<double> values = [] {
+    std::mt19937_64 engine(2020);
+    std::uniform_real_distribution<double> uniform(2458849.5, 2459215.5);
+    std::vector<double> v(INPUT_COUNT);
+    for (double& x : v) x = uniform(engine);
+    return v;
+  }();
+  return values;
+}
+
+void BM_nutation_fast(benchmark::State& state) {
+  const std::vector<double>& ts = centuries();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tempyx::nutation_iau1980(ts[i]));
+    i = (i + 1) % INPUT_COUNT;
+  }
+}
+BENCHMARK(BM_nutation_fast);
+
+void BM_nutation_direct(benchmark::State& state) {
+  const std::vector<double>& ts = centuries();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tempyx::nutation_iau1980_direct(ts[i]));
+    i = (i + 1) % INPUT_COUNT;
+  }
+}
+BENCHMARK(BM_nutation_direct);
+
+// The constructor runs setup once: carries, Julian dates, leap seconds,
+// Earth orientation, obliquity, GMST, nutation and GAST.
+void BM_setup(benchmark::State& state) {
+  std::mt19937_64 engine(7);
+  std::vector<DateTime> instants;
+  for (std::size_t k = 0; k < INPUT_COUNT; ++k) {
+    instants.emplace_back(2000 + static_cast<int>(engine() % 23),
+                          1 + static_cast<int>(engine() % 12), 1 + static_cast<int>(engine() % 28),
+                          static_cast<int>(engine() % 24), static_cast<int>(engine() % 60),
+                          static_cast<int>(engine() % 60), static_cast<int>(engine() % 1000000000));
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    DateTime t = instants[i];
+    t.setup();
+    benchmark::DoNotOptimize(t);
+    i = (i + 1) % INPUT_COUNT;
+  }
+}
+BENCHMARK(BM_setup);
+
+// Julian date to calendar fields, then the full set-up of the instant.
+void BM_jd_to_datetime(benchmark::State& state) {
+  const std::vector<double>& jds = julian_dates();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tempyx::jd_to_datetime(jds[i]));
+    i = (i + 1) % INPUT_COUNT;
+  }
+}
+BENCHMARK(BM_jd_to_datetime);
+
+// The whole frame chain of an instant already set up.
+void BM_itrf_to_j2000(benchmark::State& state) {
+  std::vector<DateTime> instants;
+  for (double jd : julian_dates()) instants.push_back(tempyx::jd_to_datetime(jd));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(instants[i].itrf_to_j2000());
+    i = (i + 1) % INPUT_COUNT;
+  }
+}
+BENCHMARK(BM_itrf_to_j2000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
