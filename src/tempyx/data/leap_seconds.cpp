@@ -15,18 +15,19 @@ const double vTAI_MINUS_UTC[LEAP_ROWS] = {
 };
 
 const Eigen::VectorXd LEAP_JDS = Eigen::Map<const Eigen::VectorXd>(vLEAP_JDS, LEAP_ROWS);
-const Eigen::VectorXd TAI_MINUS_UTC =
-    Eigen::Map<const Eigen::VectorXd>(vTAI_MINUS_UTC, LEAP_ROWS);
+const Eigen::VectorXd TAI_MINUS_UTC = Eigen::Map<const Eigen::VectorXd>(vTAI_MINUS_UTC, LEAP_ROWS);
 
 double tai_minus_utc_at(double jd_utc) {
-  // The first row's offset also stands for every earlier instant, so the scan
-  // never looks before the table.
-  double offset = TAI_MINUS_UTC[0];
-  for (Eigen::Index i = 0; i < LEAP_JDS.size(); ++i) {
-    if (!(LEAP_JDS[i] <= jd_utc)) break;
-    offset = TAI_MINUS_UTC[i];
+  // The offset of the last row at or before jd_utc.  The dates ascend, so
+  // scanning down from the latest row finds the same row as scanning up and
+  // stopping at the first later one, in one step for instants since 2017.
+  // The first row's offset also stands for every earlier instant (and NaN),
+  // so the scan never looks before the table.
+  const double* dates = LEAP_JDS.data();
+  for (Eigen::Index i = LEAP_JDS.size() - 1; i > 0; --i) {
+    if (dates[i] <= jd_utc) return TAI_MINUS_UTC[i];
   }
-  return offset;
+  return TAI_MINUS_UTC[0];
 }
 
 }  // namespace tempyx

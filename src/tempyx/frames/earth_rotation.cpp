@@ -13,11 +13,29 @@ double mean_obliquity_iau1980(double centuries_tt) {
          8.789672038515888e-09 * std::pow(t, 3);
 }
 
+namespace detail {
+
+double seconds_within_day(double seconds) {
+  constexpr double DAY = SECONDS_PER_DAY;
+  if (!(std::fabs(seconds) < 0x1p52)) return std::fmod(seconds, DAY);
+  double r = seconds - DAY * std::trunc(seconds / DAY);
+  if (seconds > 0) {
+    if (r < 0) r += DAY;
+    if (r >= DAY) r -= DAY;
+  } else {
+    if (r > 0) r -= DAY;
+    if (r <= -DAY) r += DAY;
+  }
+  return r == 0 ? std::copysign(0.0, seconds) : r;
+}
+
+}  // namespace detail
+
 double gmst_iau1982(double jd_ut1) {
   const double tu = (jd_ut1 - JD_J2000) / DAYS_PER_JULIAN_CENTURY;
   const double theta_seconds =
       67310.54841 + 3164400184.812866 * tu + 0.093104 * (tu * tu) - 6.2e-06 * std::pow(tu, 3);
-  return std::fmod(theta_seconds, SECONDS_PER_DAY) / SECONDS_PER_DAY * 2 * PI;
+  return detail::seconds_within_day(theta_seconds) / SECONDS_PER_DAY * 2 * PI;
 }
 
 double gast_iau1994(double gmst, double delta_psi, double mean_obliquity, double centuries_tt) {

@@ -22,4 +22,16 @@ double gmst_iau1982(double jd_ut1);
 // Not wrapped.
 double gast_iau1994(double gmst, double delta_psi, double mean_obliquity, double centuries_tt);
 
+namespace detail {
+
+// std::fmod(seconds, 86400) bit for bit: the remainder of a day, with the
+// sign of seconds (a zero remainder too), without the library's general long
+// division.  Below 2^52 s every step is exact: the multiple 86400 q is an
+// integer below 2^53 and seconds - 86400 q is exact by Sterbenz's lemma; the
+// sign corrections guard against a quotient rounded across a whole day.
+// Larger, infinite and NaN values go to fmod.
+double seconds_within_day(double seconds);
+
+}  // namespace detail
+
 }  // namespace tempyx

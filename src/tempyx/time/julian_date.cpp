@@ -22,8 +22,8 @@ DateTime jd_to_datetime(double jd) {
   const double z_real = std::floor(jd + 0.5);
   if (!(z_real >= std::numeric_limits<int32_t>::min() &&
         z_real <= std::numeric_limits<int32_t>::max())) {
-    throw std::invalid_argument("jd_to_datetime: day number of Julian date " +
-                                std::to_string(jd) + " does not fit a 32-bit integer");
+    throw std::invalid_argument("jd_to_datetime: day number of Julian date " + std::to_string(jd) +
+                                " does not fit a 32-bit integer");
   }
   const int64_t z = static_cast<int64_t>(z_real);
 
@@ -44,7 +44,9 @@ DateTime jd_to_datetime(double jd) {
   const auto month = static_cast<int32_t>(e - 1 - 12 * (e / 14));
   const auto year = static_cast<int32_t>(g - 4715 - (month + 7) / 10);
 
-  const double day_fraction = std::fmod(jd - std::floor(jd) + 0.5, 1);
+  // fmod(x, 1) of x = jd - floor(jd) + 0.5 in [0.5, 1.5]: x - 1 is exact there.
+  const double since_midnight = jd - std::floor(jd) + 0.5;
+  const double day_fraction = since_midnight < 1 ? since_midnight : since_midnight - 1;
   double s = 86400 * day_fraction;
   const auto hour = static_cast<int32_t>(std::floor(s / 3600));
   s = s - 3600 * hour;
