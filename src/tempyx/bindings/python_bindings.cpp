@@ -5,8 +5,10 @@
 // arrays, sequences to new lists).
 
 #include <pybind11/eigen.h>
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <pybind11/typing.h>
 
 #include <cstdint>
 #include <string>
@@ -50,6 +52,59 @@ using Shift = DateTime (DateTime::*)(const TimeDelta&) const;
 TimeDelta make_timedelta(int32_t years, int32_t months, int32_t days, int32_t hours,
                          int32_t minutes, int32_t seconds, int32_t nanoseconds) {
   return TimeDelta{years, months, days, hours, minutes, seconds, nanoseconds};
+}
+
+// The batch accessors of DateTimeArray, written straight into a new list
+// (one float, or one new 3 x 3 array with its own copy, per element, in
+// element order) without an intermediate native sequence.  Their values
+// equal the native DateTimeArray accessors of the same names.
+template <double DateTime::*Field>
+py::typing::List<double> gather_field(const DateTimeArray& array) {
+  const int32_t n = array.size();
+  py::typing::List<double> values(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    PyObject* value = PyFloat_FromDouble(array.datetimes[static_cast<size_t>(i)].*Field);
+    if (value == nullptr) throw py::error_already_set();
+    PyList_SET_ITEM(values.ptr(), i, value);
+  }
+  return values;
+}
+
+// A 3 x 3 matrix as a new float64 NumPy array, the same array pybind11's
+// Eigen conversion of a returned matrix makes: a heap copy of the nine
+// values owned by a capsule set as the array's base, shape (3, 3), strides
+// (8, 24) (column-major), writeable, not owning its data.  Built directly,
+// without that conversion's temporary empty array and shape vectors.
+// double_type is NumPy's float64 descriptor; each array takes a reference.
+PyObject* matrix_to_array(const Eigen::Matrix3d& matrix, PyObject* double_type) {
+  auto& api = py::detail::npy_api::get();
+  auto* copy = new Eigen::Matrix3d(matrix);
+  py::capsule base(copy, [](void* o) { delete static_cast<Eigen::Matrix3d*>(o); });
+  Py_intptr_t shape[2] = {3, 3};
+  Py_intptr_t strides[2] = {sizeof(double), 3 * sizeof(double)};
+  Py_INCREF(double_type);
+  PyObject* array =
+      api.PyArray_NewFromDescr_(api.PyArray_Type_, double_type, 2, shape, strides, copy->data(),
+                                py::detail::npy_api::NPY_ARRAY_WRITEABLE_, nullptr);
+  if (array == nullptr) throw py::error_already_set();
+  if (api.PyArray_SetBaseObject_(array, base.release().ptr()) != 0) {
+    Py_DECREF(array);
+    throw py::error_already_set();
+  }
+  return array;
+}
+
+template <Eigen::Matrix3d (DateTime::*Method)() const>
+py::typing::List<Eigen::Matrix3d> gather_matrix(const DateTimeArray& array) {
+  const int32_t n = array.size();
+  py::typing::List<Eigen::Matrix3d> matrices(static_cast<size_t>(n));
+  if (n == 0) return matrices;  // NumPy is imported by the first matrix converted
+  const py::dtype double_type = py::dtype::of<double>();
+  for (int32_t i = 0; i < n; ++i) {
+    const Eigen::Matrix3d matrix = (array.datetimes[static_cast<size_t>(i)].*Method)();
+    PyList_SET_ITEM(matrices.ptr(), i, matrix_to_array(matrix, double_type.ptr()));
+  }
+  return matrices;
 }
 
 }  // namespace
@@ -123,24 +178,24 @@ PYBIND11_MODULE(tempyx, m) {
       .def(py::init<std::vector<DateTime>>())
       .def("__getitem__", &DateTimeArray::operator[])
       .def("__len__", &DateTimeArray::size)
-      .def("jd_utc", &DateTimeArray::jd_utc)
-      .def("jd_ut1", &DateTimeArray::jd_ut1)
-      .def("jd_tai", &DateTimeArray::jd_tai)
-      .def("jd_tt", &DateTimeArray::jd_tt)
-      .def("mjd_utc", &DateTimeArray::mjd_utc)
-      .def("mjd_ut1", &DateTimeArray::mjd_ut1)
-      .def("mjd_tai", &DateTimeArray::mjd_tai)
-      .def("mjd_tt", &DateTimeArray::mjd_tt)
-      .def("gast", &DateTimeArray::gast)
-      .def("gmst", &DateTimeArray::gmst)
-      .def("py", &DateTimeArray::py)
-      .def("px", &DateTimeArray::px)
-      .def("tai_minus_utc", &DateTimeArray::tai_minus_utc)
-      .def("ut1_minus_utc", &DateTimeArray::ut1_minus_utc)
-      .def("itrf_to_j2000", &DateTimeArray::itrf_to_j2000)
-      .def("gtod_to_itrf", &DateTimeArray::gtod_to_itrf)
-      .def("teme_to_gtod", &DateTimeArray::teme_to_gtod)
-      .def("tod_to_teme", &DateTimeArray::tod_to_teme)
-      .def("mod_to_tod", &DateTimeArray::mod_to_tod)
-      .def("j2000_to_mod", &DateTimeArray::j2000_to_mod);
+      .def("jd_utc", &gather_field<&DateTime::jd_utc>)
+      .def("jd_ut1", &gather_field<&DateTime::jd_ut1>)
+      .def("jd_tai", &gather_field<&DateTime::jd_tai>)
+      .def("jd_tt", &gather_field<&DateTime::jd_tt>)
+      .def("mjd_utc", &gather_field<&DateTime::mjd_utc>)
+      .def("mjd_ut1", &gather_field<&DateTime::mjd_ut1>)
+      .def("mjd_tai", &gather_field<&DateTime::mjd_tai>)
+      .def("mjd_tt", &gather_field<&DateTime::mjd_tt>)
+      .def("gast", &gather_field<&DateTime::gast>)
+      .def("gmst", &gather_field<&DateTime::gmst>)
+      .def("py", &gather_field<&DateTime::py>)
+      .def("px", &gather_field<&DateTime::px>)
+      .def("tai_minus_utc", &gather_field<&DateTime::tai_minus_utc>)
+      .def("ut1_minus_utc", &gather_field<&DateTime::ut1_minus_utc>)
+      .def("itrf_to_j2000", &gather_matrix<&DateTime::itrf_to_j2000>)
+      .def("gtod_to_itrf", &gather_matrix<&DateTime::gtod_to_itrf>)
+      .def("teme_to_gtod", &gather_matrix<&DateTime::teme_to_gtod>)
+      .def("tod_to_teme", &gather_matrix<&DateTime::tod_to_teme>)
+      .def("mod_to_tod", &gather_matrix<&DateTime::mod_to_tod>)
+      .def("j2000_to_mod", &gather_matrix<&DateTime::j2000_to_mod>);
 }
