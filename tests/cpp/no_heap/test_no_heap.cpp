@@ -1,0 +1,152 @@
+// Instant set-up, the nutation series and the frame matrices allocate
+// nothing on the heap.  Every allocation in the process is counted by
+// interposing the C allocator (operator new, Eigen and the C++ library all
+// end there), which is why this test is an executable of its own.
+
+#include <gtest/gtest.h>
+
+#include <Eigen/Core>
+#include <cerrno>
+#include <cstddef>
+#include <vector>
+
+#include "tempyx/frames/nutation.hpp"
+#include "tempyx/time/datetime.hpp"
+#include "tempyx/time/julian_date.hpp"
+#include "tempyx/time/timedelta.hpp"
+
+#ifdef __GLIBC__
+
+namespace {
+bool counting = false;
+long allocations = 0;
+void note_allocation() {
+  if (counting) ++allocations;
+}
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* pointer, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+
+void* malloc(std::size_t size) noexcept {
+  note_allocation();
+  return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) noexcept {
+  note_allocation();
+  return __libc_calloc(count, size);
+}
+void* realloc(void* pointer, std::size_t size) noexcept {
+  note_allocation();
+  return __libc_realloc(pointer, size);
+}
+void* memalign(std::size_t alignment, std::size_t size) noexcept {
+  note_allocation();
+  return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
+  note_allocation();
+  return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
+  note_allocation();
+  void* pointer = __libc_memalign(alignment, size);
+  if (pointer == nullptr) return ENOMEM;
+  *out = pointer;
+  return 0;
+}
+}
+
+namespace {
+
+// Heap allocations made while running f.
+template <typename F>
+long allocations_in(F&& f) {
+  allocations = 0;
+  counting = true;
+  f();
+  counting = false;
+  return allocations;
+}
+
+template <typename T>
+void keep(const T& value) {
+  asm volatile("" : : "r"(&value) : "memory");
+}
+
+TEST(NoHeap, TheCounterSeesOperatorNewAndEigenDynamicMatrices) {
+  EXPECT_EQ(allocations_in([] {
+              std::vector<double> v(3);
+              keep(v.data());
+            }),
+            1);
+  EXPECT_EQ(allocations_in([] {
+              Eigen::MatrixXd m(3, 3);
+              keep(m.data());
+            }),
+            1);
+}
+
+TEST(NoHeap, SettingUpInstantsAllocatesNothing) {
+  const long count = allocations_in([] {
+    for (int month = 1; month <= 12; ++month) {
+      DateTime t(2020, month, 17, 6, 30, 15, 123456789);
+      keep(t);
+      DateTime carried(2016, 12, 31, 23, 59, 60, 2000000000);
+      keep(carried);
+      DateTime outside_tables(1850 + 20 * month, month, 1);
+      keep(outside_tables);
+      t.setup();
+      keep(t);
+    }
+  });
+  EXPECT_EQ(count, 0);
+}
+
+TEST(NoHeap, JulianDateConversionAndArithmeticAllocateNothing) {
+  const DateTime start(2020, 1, 1);
+  const TimeDelta step{0, 1, 2, 3, 4, 5, 6};
+  const long count = allocations_in([&] {
+    for (int i = 0; i < 100; ++i) {
+      keep(tempyx::jd_to_datetime(2451545.0 + 37.25 * i));
+      keep(start + step);
+      keep(start - step);
+    }
+  });
+  EXPECT_EQ(count, 0);
+}
+
+TEST(NoHeap, NutationSeriesAllocatesNothing) {
+  const long count = allocations_in([] {
+    for (double t : {-10.0, -1.0, 0.0, 0.2, 1.0, 10.0}) {
+      keep(tempyx::nutation_iau1980(t));
+      keep(tempyx::nutation_iau1980_direct(t));
+    }
+  });
+  EXPECT_EQ(count, 0);
+}
+
+TEST(NoHeap, FrameMatricesAllocateNothing) {
+  const DateTime t(2020, 5, 17, 6, 30);
+  const long count = allocations_in([&] {
+    keep(t.gtod_to_itrf());
+    keep(t.teme_to_gtod());
+    keep(t.tod_to_teme());
+    keep(t.mod_to_tod());
+    keep(t.j2000_to_mod());
+    keep(t.itrf_to_j2000());
+    keep(t.delta_psi_delta_epsilon());
+  });
+  EXPECT_EQ(count, 0);
+}
+
+}  // namespace
+
+#else
+
+TEST(NoHeap, NeedsTheGnuCLibraryToCountAllocations) { GTEST_SKIP(); }
+
+#endif
