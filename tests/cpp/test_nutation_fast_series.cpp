@@ -7,7 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "tempyx/data/nutation_table.hpp"
 #include "tempyx/frames/nutation.hpp"
 
 namespace {
@@ -15,11 +14,16 @@ namespace {
 using tempyx::nutation_iau1980;
 using tempyx::nutation_iau1980_direct;
 
-// Largest difference, radians, over both angles.
+// Largest difference, radians, over both angles, between the direct form and
+// the fast one (as dispatched for this CPU, and in its portable form).
 double difference(double t) {
-  const auto fast = nutation_iau1980(t);
   const auto direct = nutation_iau1980_direct(t);
-  return std::fmax(std::fabs(fast[0] - direct[0]), std::fabs(fast[1] - direct[1]));
+  double largest = 0;
+  for (const auto& fast : {nutation_iau1980(t), tempyx::detail::nutation_iau1980_portable(t)}) {
+    largest = std::fmax(largest,
+                        std::fmax(std::fabs(fast[0] - direct[0]), std::fabs(fast[1] - direct[1])));
+  }
+  return largest;
 }
 
 std::vector<double> random_centuries(double bound, int count, unsigned seed) {
@@ -28,20 +32,6 @@ std::vector<double> random_centuries(double bound, int count, unsigned seed) {
   std::vector<double> values;
   for (int i = 0; i < count; ++i) values.push_back(uniform(engine));
   return values;
-}
-
-TEST(NutationFastSeries, MultipliersLieWithinTheAngleAdditionRange) {
-  // The fast form builds exp(i k x) for |k| <= 4 from each argument's sine
-  // and cosine; a row outside that range would silently fall back to the
-  // term-by-term form.
-  const double* columns[] = {tempyx::vPL, tempyx::vPLPRIME, tempyx::vPF, tempyx::vPD,
-                             tempyx::vPOMEGA};
-  for (const double* column : columns) {
-    for (int i = 0; i < tempyx::NUTATION_ROWS; ++i) {
-      EXPECT_LE(std::fabs(column[i]), 4.0) << "row " << i + 1;
-      EXPECT_EQ(column[i], std::trunc(column[i])) << "row " << i + 1;
-    }
-  }
 }
 
 TEST(NutationFastSeries, MatchesDirectSeriesWithinOneCenturyToE15) {
@@ -64,9 +54,11 @@ TEST(NutationFastSeries, J2000ValuesInArcseconds) {
 }
 
 TEST(NutationFastSeries, NotANumberPropagates) {
-  const auto n = nutation_iau1980(std::nan(""));
-  EXPECT_TRUE(std::isnan(n[0]));
-  EXPECT_TRUE(std::isnan(n[1]));
+  for (const auto& n :
+       {nutation_iau1980(std::nan("")), tempyx::detail::nutation_iau1980_portable(std::nan(""))}) {
+    EXPECT_TRUE(std::isnan(n[0]));
+    EXPECT_TRUE(std::isnan(n[1]));
+  }
 }
 
 }  // namespace

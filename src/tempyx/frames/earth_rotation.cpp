@@ -7,10 +7,14 @@
 
 namespace tempyx {
 
-double mean_obliquity_iau1980(double centuries_tt) {
+double mean_obliquity_iau1980(double centuries_tt, double centuries_cubed) {
   const double t = centuries_tt;
   return 0.40909280420293637 - 0.00022696552481142927 * t - 2.8604007185462624e-09 * (t * t) +
-         8.789672038515888e-09 * std::pow(t, 3);
+         8.789672038515888e-09 * centuries_cubed;
+}
+
+double mean_obliquity_iau1980(double centuries_tt) {
+  return mean_obliquity_iau1980(centuries_tt, std::pow(centuries_tt, 3));
 }
 
 namespace detail {
@@ -38,13 +42,18 @@ double gmst_iau1982(double jd_ut1) {
   return detail::seconds_within_day(theta_seconds) / SECONDS_PER_DAY * 2 * PI;
 }
 
-double gast_iau1994(double gmst, double delta_psi, double mean_obliquity, double centuries_tt) {
+double gast_iau1994(double gmst, double delta_psi, double mean_obliquity, double centuries_tt,
+                    double centuries_cubed) {
   // 0.00264" and 0.000063" in radians.
   constexpr double kSinOmega = 1.279908118129175e-08;
   constexpr double kSin2Omega = 3.0543261909900767e-10;
-  const double omega = moon_node_longitude(centuries_tt);
+  const double omega = moon_node_longitude(centuries_tt, centuries_cubed);
   return gmst + delta_psi * std::cos(mean_obliquity) + kSinOmega * std::sin(omega) +
          kSin2Omega * std::sin(2 * omega);
+}
+
+double gast_iau1994(double gmst, double delta_psi, double mean_obliquity, double centuries_tt) {
+  return gast_iau1994(gmst, delta_psi, mean_obliquity, centuries_tt, std::pow(centuries_tt, 3));
 }
 
 }  // namespace tempyx

@@ -8,6 +8,9 @@ namespace tempyx {
 // centuries of TT since J2000.0: 23.43929111 deg - 46.8150" T - 0.00059" T^2
 // + 0.001813" T^3.
 double mean_obliquity_iau1980(double centuries_tt);
+// The same with T^3 given: centuries_cubed must be std::pow(centuries_tt, 3),
+// so that an instant forms that power once for all its polynomials.
+double mean_obliquity_iau1980(double centuries_tt, double centuries_cubed);
 
 // Greenwich mean sidereal time (IAU 1982), radians, at the Julian date jd_ut1
 // on the UT1 scale: the GMST polynomial in seconds, reduced with fmod to one
@@ -21,6 +24,9 @@ double gmst_iau1982(double jd_ut1);
 // at centuries_tt.  The mean (not the true) obliquity multiplies delta_psi.
 // Not wrapped.
 double gast_iau1994(double gmst, double delta_psi, double mean_obliquity, double centuries_tt);
+// The same with T^3 given (centuries_cubed = std::pow(centuries_tt, 3)).
+double gast_iau1994(double gmst, double delta_psi, double mean_obliquity, double centuries_tt,
+                    double centuries_cubed);
 
 namespace detail {
 

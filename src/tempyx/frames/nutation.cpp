@@ -1,7 +1,17 @@
 #include "tempyx/frames/nutation.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+
+#ifdef TEMPYX_HAVE_LIBMVEC
+#include <immintrin.h>
+
+// The GNU C library's vector sine and cosine, four doubles at a time (AVX2).
+extern "C" __m256d _ZGVdN4v_sin(__m256d x);
+extern "C" __m256d _ZGVdN4v_cos(__m256d x);
+#endif
 
 #include "tempyx/data/constants.hpp"
 #include "tempyx/data/nutation_table.hpp"
@@ -26,153 +36,278 @@ double moon_node_quartic(double t, double t2, double t3) {
   return arcsecond_quartic(450160.398036, -6962890.5431, 7.4722, 0.007702, -0.00005939, t, t2, t3);
 }
 
-// cos and sin of one angle: the unit complex number exp(i angle).
-struct Phasor {
-  double c;
-  double s;
-};
-
-// exp(i (a + b)) from exp(i a) and exp(i b) by angle addition.
-inline Phasor operator*(Phasor a, Phasor b) {
-  return {a.c * b.c - a.s * b.s, a.s * b.c + a.c * b.s};
-}
-
-// Largest |multiplier| of any fundamental argument in the series (D reaches 4).
-constexpr int MAX_MULTIPLIER = 4;
-constexpr int POWER_COUNT = 2 * MAX_MULTIPLIER + 1;
-
-// exp(i k x) for k = -4 .. 4, at index k + 4: the sine and cosine of x taken
-// once, whole multiples by repeated angle addition, negative ones by
-// conjugation.
-using Powers = Phasor[POWER_COUNT];
-void phasor_powers(double x, Powers& p) {
-  const Phasor one = {std::cos(x), std::sin(x)};
-  p[MAX_MULTIPLIER] = {1.0, 0.0};
-  p[MAX_MULTIPLIER + 1] = one;
-  for (int k = 2; k <= MAX_MULTIPLIER; ++k) p[MAX_MULTIPLIER + k] = p[MAX_MULTIPLIER + k - 1] * one;
-  for (int k = 1; k <= MAX_MULTIPLIER; ++k) {
-    p[MAX_MULTIPLIER - k] = {p[MAX_MULTIPLIER + k].c, -p[MAX_MULTIPLIER + k].s};
-  }
-}
-
 // Two doubles handled as one SSE2 register (GCC/Clang vector extension);
-// element-wise + and * round exactly like the scalar operations.
+// element-wise + and * round exactly like the scalar operations.  Here a
+// phasor {cos a, sin a} = exp(i a), or a pair of sums.
 typedef double Pair __attribute__((vector_size(16)));
 
-// How the fast evaluation assembles the series, derived from the nutation
-// table once, at load; it holds multipliers and amplitudes only, no values
-// of T.
+// Multipliers of the fundamental arguments l, l', F, D, Omega in one
+// argument combination.
+struct Multipliers {
+  int k[5];
+};
+
+constexpr bool operator==(const Multipliers& a, const Multipliers& b) {
+  for (int j = 0; j < 5; ++j) {
+    if (a.k[j] != b.k[j]) return false;
+  }
+  return true;
+}
+
+// One angle addition: slot[target] = slot[left] * exp(i sign b), where
+// slot[right] = exp(i b) and sign is +1 or -1 (the right factor conjugated).
+struct Step {
+  int target;
+  int left;
+  int right;
+  double sign;
+};
+
+constexpr int MAX_SLOTS = 128;
+constexpr int UNIT_SLOT = 0;        // exp(i 0) = 1
+constexpr int FIRST_BASE_SLOT = 1;  // exp(i x) of l, l', F, D, Omega in slots 1 to 5
+constexpr int FIRST_STEP_SLOT = FIRST_BASE_SLOT + 5;
+
+// How the fast evaluation assembles the series, laid out from the nutation
+// table at compile time; it holds multipliers and amplitudes only.
 //
 // Each row's argument splits into an anomaly part PL l + PLPRIME l' and a
 // node part PF F + PD D + POMEGA Omega, and the table has few distinct parts
-// of each kind (14 and 29), so each distinct part's phasor is formed once per
-// evaluation.  Rows are grouped by anomaly part a: with A and B a row's
-// longitude and obliquity amplitudes and n its node phasor,
+// of each kind (14 and 29).  Their phasors come from the five arguments'
+// phasors through a short program of angle additions that reuses every
+// partial combination (44 steps).  Rows are grouped by anomaly part a: with
+// A and B a row's longitude and obliquity amplitudes and n its node phasor,
 //   sum over the group of A sin(a + n) = Im(exp(i a) * sum of A exp(i n)),
 //   sum over the group of B cos(a + n) = Re(exp(i a) * sum of B exp(i n)),
 // so a row costs two real-by-complex products and each group one angle
 // addition.  The few rows whose amplitudes change with T (P7, P9 not zero)
 // carry their rate terms separately.
 struct SeriesPlan {
-  int anomaly_count = 0;  // distinct (PL, PLPRIME) pairs, one group each
-  uint8_t anomaly_l[NUTATION_ROWS] = {};
-  uint8_t anomaly_lprime[NUTATION_ROWS] = {};
-  int node_count = 0;  // distinct (PF, PD, POMEGA) triples
-  uint8_t node_f[NUTATION_ROWS] = {};
-  uint8_t node_d[NUTATION_ROWS] = {};
-  uint8_t node_omega[NUTATION_ROWS] = {};
-  // Rows ordered by group: group g holds positions group_begin[g] up to
-  // group_begin[g + 1].  Per position: the node index and the constant
-  // amplitudes P6 and P8 (0.0001 arcsecond), each repeated in both lanes.
+  bool valid = true;  // whole multipliers, and the program fits MAX_SLOTS
+  int slot_count = FIRST_STEP_SLOT;
+  Multipliers slot_multipliers[MAX_SLOTS] = {};
+  int step_count = 0;
+  Step steps[MAX_SLOTS] = {};
+  // Rows ordered by group: group g, anomaly phasor in slot group_slot[g],
+  // holds positions group_begin[g] up to group_begin[g + 1].  Per position:
+  // the node phasor's slot and the constant amplitudes P6 and P8 (0.0001
+  // arcsecond).
+  int group_count = 0;
+  int group_slot[NUTATION_ROWS] = {};
   int group_begin[NUTATION_ROWS + 1] = {};
-  uint8_t row_node[NUTATION_ROWS] = {};
-  Pair longitude_amplitude[NUTATION_ROWS] = {};
-  Pair obliquity_amplitude[NUTATION_ROWS] = {};
-  // Rows with a rate term: anomaly and node index, P7 and P9 (0.0001
+  int row_slot[NUTATION_ROWS] = {};
+  double longitude_amplitude[NUTATION_ROWS] = {};
+  double obliquity_amplitude[NUTATION_ROWS] = {};
+  // Rows with a rate term: anomaly and node slots, P7 and P9 (0.0001
   // arcsecond per Julian century).
   int rate_count = 0;
-  uint8_t rate_anomaly[NUTATION_ROWS] = {};
-  uint8_t rate_node[NUTATION_ROWS] = {};
+  int rate_anomaly_slot[NUTATION_ROWS] = {};
+  int rate_node_slot[NUTATION_ROWS] = {};
   double longitude_rate[NUTATION_ROWS] = {};
   double obliquity_rate[NUTATION_ROWS] = {};
-  bool valid = true;  // every multiplier a whole number within +-MAX_MULTIPLIER
 };
 
-uint8_t power_index(double multiplier, bool& valid) {
-  if (!(std::fabs(multiplier) <= MAX_MULTIPLIER) || multiplier != std::trunc(multiplier)) {
-    valid = false;
-    return MAX_MULTIPLIER;
+constexpr int add_step(SeriesPlan& plan, const Multipliers& m, int left, int right, double sign) {
+  if (plan.slot_count >= MAX_SLOTS) {
+    plan.valid = false;
+    return UNIT_SLOT;
   }
-  return static_cast<uint8_t>(static_cast<int>(multiplier) + MAX_MULTIPLIER);
+  const int target = plan.slot_count++;
+  plan.slot_multipliers[target] = m;
+  plan.steps[plan.step_count++] = {target, left, right, sign};
+  return target;
 }
 
-SeriesPlan make_series_plan() {
+// The slot holding exp(i m . x), adding the steps that form it from the
+// combinations already formed.  A combination of several arguments is the
+// product of its last argument's multiple with the rest; a multiple k x of
+// one argument is (k/2) x + (k/2) x, (k - 1) x + x, or the conjugate of -k x.
+constexpr int slot_of(SeriesPlan& plan, const Multipliers& m) {
+  for (int s = FIRST_STEP_SLOT; s < plan.slot_count; ++s) {
+    if (plan.slot_multipliers[s] == m) return s;
+  }
+  int last = -1;
+  int nonzero = 0;
+  for (int j = 0; j < 5; ++j) {
+    if (m.k[j] != 0) {
+      last = j;
+      ++nonzero;
+    }
+  }
+  if (nonzero == 0) return UNIT_SLOT;
+  if (nonzero > 1) {
+    Multipliers rest = m;
+    rest.k[last] = 0;
+    Multipliers single = {};
+    single.k[last] = m.k[last];
+    const int left = slot_of(plan, rest);
+    const int right = slot_of(plan, single);
+    return add_step(plan, m, left, right, 1.0);
+  }
+  const int k = m.k[last];
+  if (k == 1) return FIRST_BASE_SLOT + last;
+  Multipliers part = {};
+  if (k < 0) {
+    part.k[last] = -k;
+    return add_step(plan, m, UNIT_SLOT, slot_of(plan, part), -1.0);
+  }
+  if (k % 2 == 0) {
+    part.k[last] = k / 2;
+    const int half = slot_of(plan, part);
+    return add_step(plan, m, half, half, 1.0);
+  }
+  part.k[last] = k - 1;
+  Multipliers one = {};
+  one.k[last] = 1;
+  const int left = slot_of(plan, part);
+  return add_step(plan, m, left, slot_of(plan, one), 1.0);
+}
+
+constexpr int whole_multiplier(double multiplier, bool& valid) {
+  const int k = static_cast<int>(multiplier);
+  if (k != multiplier || k > 64 || k < -64) valid = false;
+  return k;
+}
+
+constexpr SeriesPlan make_series_plan() {
   SeriesPlan plan;
-  uint8_t anomaly_of_row[NUTATION_ROWS];
-  uint8_t node_of_row[NUTATION_ROWS];
+  Multipliers anomalies[NUTATION_ROWS] = {};  // distinct anomaly parts, in order of first use
+  int group_of_row[NUTATION_ROWS] = {};
+  int node_slot_of_row[NUTATION_ROWS] = {};
   for (int i = 0; i < NUTATION_ROWS; ++i) {
-    const uint8_t l = power_index(vPL[i], plan.valid);
-    const uint8_t lprime = power_index(vPLPRIME[i], plan.valid);
-    int a = 0;
-    while (a < plan.anomaly_count &&
-           !(plan.anomaly_l[a] == l && plan.anomaly_lprime[a] == lprime)) {
-      ++a;
+    const Multipliers anomaly = {
+        {whole_multiplier(vPL[i], plan.valid), whole_multiplier(vPLPRIME[i], plan.valid), 0, 0, 0}};
+    const Multipliers node = {{0, 0, whole_multiplier(vPF[i], plan.valid),
+                               whole_multiplier(vPD[i], plan.valid),
+                               whole_multiplier(vPOMEGA[i], plan.valid)}};
+    int g = 0;
+    while (g < plan.group_count && !(anomalies[g] == anomaly)) ++g;
+    if (g == plan.group_count) {
+      anomalies[g] = anomaly;
+      plan.group_slot[g] = slot_of(plan, anomaly);
+      ++plan.group_count;
     }
-    if (a == plan.anomaly_count) {
-      plan.anomaly_l[a] = l;
-      plan.anomaly_lprime[a] = lprime;
-      ++plan.anomaly_count;
-    }
-    anomaly_of_row[i] = static_cast<uint8_t>(a);
-
-    const uint8_t f = power_index(vPF[i], plan.valid);
-    const uint8_t d = power_index(vPD[i], plan.valid);
-    const uint8_t omega = power_index(vPOMEGA[i], plan.valid);
-    int n = 0;
-    while (n < plan.node_count &&
-           !(plan.node_f[n] == f && plan.node_d[n] == d && plan.node_omega[n] == omega)) {
-      ++n;
-    }
-    if (n == plan.node_count) {
-      plan.node_f[n] = f;
-      plan.node_d[n] = d;
-      plan.node_omega[n] = omega;
-      ++plan.node_count;
-    }
-    node_of_row[i] = static_cast<uint8_t>(n);
-
+    group_of_row[i] = g;
+    node_slot_of_row[i] = slot_of(plan, node);
     if (vP7[i] != 0 || vP9[i] != 0) {
       const int r = plan.rate_count++;
-      plan.rate_anomaly[r] = anomaly_of_row[i];
-      plan.rate_node[r] = node_of_row[i];
+      plan.rate_anomaly_slot[r] = plan.group_slot[g];
+      plan.rate_node_slot[r] = node_slot_of_row[i];
       plan.longitude_rate[r] = vP7[i];
       plan.obliquity_rate[r] = vP9[i];
     }
   }
   int position = 0;
-  for (int g = 0; g < plan.anomaly_count; ++g) {
+  for (int g = 0; g < plan.group_count; ++g) {
     plan.group_begin[g] = position;
     for (int i = 0; i < NUTATION_ROWS; ++i) {
-      if (anomaly_of_row[i] != g) continue;
-      plan.row_node[position] = node_of_row[i];
-      plan.longitude_amplitude[position] = Pair{vP6[i], vP6[i]};
-      plan.obliquity_amplitude[position] = Pair{vP8[i], vP8[i]};
+      if (group_of_row[i] != g) continue;
+      plan.row_slot[position] = node_slot_of_row[i];
+      plan.longitude_amplitude[position] = vP6[i];
+      plan.obliquity_amplitude[position] = vP8[i];
       ++position;
     }
   }
-  plan.group_begin[plan.anomaly_count] = position;
+  plan.group_begin[plan.group_count] = position;
   return plan;
 }
 
-// The nutation table lives in another translation unit as constant-
-// initialised arrays, so it is complete before this dynamic initialisation.
-const SeriesPlan SERIES_PLAN = make_series_plan();
+constexpr SeriesPlan PLAN = make_series_plan();
+static_assert(PLAN.valid, "nutation multipliers must be whole numbers of small magnitude");
+
+// The evaluation below is unrolled at compile time over the plan: every slot
+// index and amplitude is a constant, so no index is loaded at run time.
+
+template <int K>
+__attribute__((always_inline)) inline void run_step(Pair* slot) {
+  constexpr Step step = PLAN.steps[K];
+  const Pair p = slot[step.left];
+  const Pair q = slot[step.right];
+  const double qs = step.sign * q[1];
+  slot[step.target] = Pair{p[0] * q[0] - p[1] * qs, p[1] * q[0] + p[0] * qs};
+}
+
+template <int... K>
+__attribute__((always_inline)) inline void run_steps(Pair* slot, std::integer_sequence<int, K...>) {
+  (run_step<K>(slot), ...);
+}
+
+// Adds row `Position` (in group order) to the group's sums of A exp(i n) and
+// B exp(i n); even and odd positions feed separate partial sums, which
+// shortens the chains of additions.  Rows without an obliquity term add
+// nothing to the second sum.
+template <int Position>
+__attribute__((always_inline)) inline void add_row(const Pair* slot, Pair (&longitude)[2],
+                                                   Pair (&obliquity)[2]) {
+  constexpr double a = PLAN.longitude_amplitude[Position];
+  constexpr double b = PLAN.obliquity_amplitude[Position];
+  const Pair n = slot[PLAN.row_slot[Position]];
+  longitude[Position % 2] += Pair{a, a} * n;
+  if constexpr (b != 0) obliquity[Position % 2] += Pair{b, b} * n;
+}
+
+// Rows whose anomaly part is zero need only {B cos n, A sin n}.
+template <int Position>
+__attribute__((always_inline)) inline void add_unrotated_row(const Pair* slot, Pair (&sums)[2]) {
+  constexpr double a = PLAN.longitude_amplitude[Position];
+  constexpr double b = PLAN.obliquity_amplitude[Position];
+  sums[Position % 2] += Pair{b, a} * slot[PLAN.row_slot[Position]];
+}
+
+template <int Begin, int... I>
+__attribute__((always_inline)) inline void add_rows(const Pair* slot, Pair (&longitude)[2],
+                                                    Pair (&obliquity)[2],
+                                                    std::integer_sequence<int, I...>) {
+  (add_row<Begin + I>(slot, longitude, obliquity), ...);
+}
+
+template <int Begin, int... I>
+__attribute__((always_inline)) inline void add_unrotated_rows(const Pair* slot, Pair (&sums)[2],
+                                                              std::integer_sequence<int, I...>) {
+  (add_unrotated_row<Begin + I>(slot, sums), ...);
+}
+
+// Group G's contribution to Delta psi and Delta epsilon (0.0001 arcsecond).
+template <int G>
+__attribute__((always_inline)) inline void add_group(const Pair* slot, double& psi,
+                                                     double& epsilon) {
+  constexpr int begin = PLAN.group_begin[G];
+  constexpr int end = PLAN.group_begin[G + 1];
+  constexpr auto rows = std::make_integer_sequence<int, end - begin>();
+  if constexpr (PLAN.group_slot[G] == UNIT_SLOT) {
+    Pair sums[2] = {{0.0, 0.0}, {0.0, 0.0}};  // {sum of B cos n, sum of A sin n}
+    add_unrotated_rows<begin>(slot, sums, rows);
+    const Pair sum = sums[0] + sums[1];
+    psi += sum[1];
+    epsilon += sum[0];
+  } else {
+    Pair longitude[2] = {{0.0, 0.0}, {0.0, 0.0}};
+    Pair obliquity[2] = {{0.0, 0.0}, {0.0, 0.0}};
+    add_rows<begin>(slot, longitude, obliquity, rows);
+    const Pair sa = longitude[0] + longitude[1];
+    const Pair sb = obliquity[0] + obliquity[1];
+    const Pair e = slot[PLAN.group_slot[G]];
+    psi += e[0] * sa[1] + e[1] * sa[0];
+    epsilon += e[0] * sb[0] - e[1] * sb[1];
+  }
+}
+
+template <int... G>
+__attribute__((always_inline)) inline void add_groups(const Pair* slot, double& psi,
+                                                      double& epsilon,
+                                                      std::integer_sequence<int, G...>) {
+  (add_group<G>(slot, psi, epsilon), ...);
+}
 
 }  // namespace
 
-double moon_node_longitude(double centuries_tt) {
+double moon_node_longitude(double centuries_tt, double centuries_cubed) {
   const double t = centuries_tt;
-  return moon_node_quartic(t, t * t, std::pow(t, 3));
+  return moon_node_quartic(t, t * t, centuries_cubed);
+}
+
+double moon_node_longitude(double centuries_tt) {
+  return moon_node_longitude(centuries_tt, std::pow(centuries_tt, 3));
 }
 
 FundamentalArguments fundamental_arguments(double centuries_tt) {
@@ -204,63 +339,92 @@ std::array<double, 2> nutation_iau1980_direct(double centuries_tt) {
   return {delta_psi, delta_epsilon};
 }
 
-std::array<double, 2> nutation_iau1980(double centuries_tt) {
-  const SeriesPlan& plan = SERIES_PLAN;
-  if (!plan.valid) return nutation_iau1980_direct(centuries_tt);
+namespace {
+
+// The series from the five arguments' phasors, which `base_phasors` fills
+// (slots 1 to 5) from the arguments l, l', F, D, Omega in that order.
+template <typename BasePhasors>
+__attribute__((always_inline)) inline std::array<double, 2> evaluate_series(
+    double centuries_tt, BasePhasors base_phasors) {
   const double t = centuries_tt;
   const FundamentalArguments a = fundamental_arguments(t);
-  Powers l, lprime, f, d, omega;
-  phasor_powers(a.l, l);
-  phasor_powers(a.lprime, lprime);
-  phasor_powers(a.f, f);
-  phasor_powers(a.d, d);
-  phasor_powers(a.omega, omega);
 
-  Phasor anomaly[NUTATION_ROWS];
-  for (int k = 0; k < plan.anomaly_count; ++k) {
-    anomaly[k] = l[plan.anomaly_l[k]] * lprime[plan.anomaly_lprime[k]];
-  }
-  Pair node[NUTATION_ROWS];  // {cos, sin}
-  for (int k = 0; k < plan.node_count; ++k) {
-    const Phasor p = f[plan.node_f[k]] * d[plan.node_d[k]] * omega[plan.node_omega[k]];
-    node[k] = Pair{p.c, p.s};
-  }
+  Pair slot[PLAN.slot_count];
+  slot[UNIT_SLOT] = Pair{1.0, 0.0};
+  const double arguments[5] = {a.l, a.lprime, a.f, a.d, a.omega};
+  base_phasors(arguments, slot + FIRST_BASE_SLOT);
+  run_steps(slot, std::make_integer_sequence<int, PLAN.step_count>());
 
   // Sums in the table's unit, 0.0001 arcsecond, converted once at the end.
   double psi = 0;
   double epsilon = 0;
-  for (int g = 0; g < plan.anomaly_count; ++g) {
-    // Two independent partial sums per angle shorten the chains of additions.
-    Pair longitude[2] = {{0.0, 0.0}, {0.0, 0.0}};  // sum of A exp(i n)
-    Pair obliquity[2] = {{0.0, 0.0}, {0.0, 0.0}};  // sum of B exp(i n)
-    const int end = plan.group_begin[g + 1];
-    int i = plan.group_begin[g];
-    for (; i + 1 < end; i += 2) {
-      const Pair n0 = node[plan.row_node[i]];
-      const Pair n1 = node[plan.row_node[i + 1]];
-      longitude[0] += plan.longitude_amplitude[i] * n0;
-      obliquity[0] += plan.obliquity_amplitude[i] * n0;
-      longitude[1] += plan.longitude_amplitude[i + 1] * n1;
-      obliquity[1] += plan.obliquity_amplitude[i + 1] * n1;
-    }
-    if (i < end) {
-      const Pair n0 = node[plan.row_node[i]];
-      longitude[0] += plan.longitude_amplitude[i] * n0;
-      obliquity[0] += plan.obliquity_amplitude[i] * n0;
-    }
-    const Pair sa = longitude[0] + longitude[1];
-    const Pair sb = obliquity[0] + obliquity[1];
-    const Phasor e = anomaly[g];
-    psi += e.c * sa[1] + e.s * sa[0];
-    epsilon += e.c * sb[0] - e.s * sb[1];
-  }
-  for (int r = 0; r < plan.rate_count; ++r) {
-    const Pair n = node[plan.rate_node[r]];
-    const Phasor z = anomaly[plan.rate_anomaly[r]] * Phasor{n[0], n[1]};
-    psi += plan.longitude_rate[r] * t * z.s;
-    epsilon += plan.obliquity_rate[r] * t * z.c;
+  add_groups(slot, psi, epsilon, std::make_integer_sequence<int, PLAN.group_count>());
+  for (int r = 0; r < PLAN.rate_count; ++r) {
+    const Pair e = slot[PLAN.rate_anomaly_slot[r]];
+    const Pair n = slot[PLAN.rate_node_slot[r]];
+    const double sine = e[1] * n[0] + e[0] * n[1];
+    const double cosine = e[0] * n[0] - e[1] * n[1];
+    psi += PLAN.longitude_rate[r] * t * sine;
+    epsilon += PLAN.obliquity_rate[r] * t * cosine;
   }
   return {amplitude_to_radians(psi), amplitude_to_radians(epsilon)};
 }
+
+// {cos x, sin x} of each argument from the C library's sine and cosine.
+struct ScalarPhasors {
+  void operator()(const double (&x)[5], Pair* out) const {
+    for (int j = 0; j < 5; ++j) out[j] = Pair{std::cos(x[j]), std::sin(x[j])};
+  }
+};
+
+#ifdef TEMPYX_HAVE_LIBMVEC
+// The same with the GNU C library's vector sine and cosine (libmvec, AVX2,
+// within 4 ulp) for l, l', F and D at once; Omega through the scalar ones.
+struct VectorPhasors {
+  __attribute__((target("avx2"))) void operator()(const double (&x)[5], Pair* out) const {
+    const __m256d v = _mm256_loadu_pd(x);
+    alignas(32) double c[4];
+    alignas(32) double s[4];
+    _mm256_store_pd(c, _ZGVdN4v_cos(v));
+    _mm256_store_pd(s, _ZGVdN4v_sin(v));
+    for (int j = 0; j < 4; ++j) out[j] = Pair{c[j], s[j]};
+    out[4] = Pair{std::cos(x[4]), std::sin(x[4])};
+  }
+};
+#endif
+
+}  // namespace
+
+namespace detail {
+
+__attribute__((flatten)) std::array<double, 2> nutation_iau1980_portable(double centuries_tt) {
+  return evaluate_series(centuries_tt, ScalarPhasors());
+}
+
+}  // namespace detail
+
+namespace {
+
+// Chosen once per process by the CPU (GCC function multiversioning): with
+// AVX2 the whole evaluation is compiled for it and, where libmvec is
+// available, takes its base sines and cosines from there; elsewhere it is
+// the portable form.  The order of operations is the same in both, so they
+// differ only through the base sines and cosines, by a few units in their
+// last place, far below the 1e-15 rad bound.
+__attribute__((target("default"))) std::array<double, 2> evaluate(double centuries_tt) {
+  return detail::nutation_iau1980_portable(centuries_tt);
+}
+
+__attribute__((flatten, target("avx2"))) std::array<double, 2> evaluate(double centuries_tt) {
+#ifdef TEMPYX_HAVE_LIBMVEC
+  return evaluate_series(centuries_tt, VectorPhasors());
+#else
+  return evaluate_series(centuries_tt, ScalarPhasors());
+#endif
+}
+
+}  // namespace
+
+std::array<double, 2> nutation_iau1980(double centuries_tt) { return evaluate(centuries_tt); }
 
 }  // namespace tempyx

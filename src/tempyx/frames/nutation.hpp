@@ -24,6 +24,8 @@ FundamentalArguments fundamental_arguments(double centuries_tt);
 // Mean longitude of the Moon's ascending node (radians, unreduced) at
 // centuries_tt: the same Omega as in fundamental_arguments.
 double moon_node_longitude(double centuries_tt);
+// The same with T^3 given (centuries_cubed = std::pow(centuries_tt, 3)).
+double moon_node_longitude(double centuries_tt, double centuries_cubed);
 
 // Nutation in longitude and in obliquity, {delta_psi, delta_epsilon}, radians,
 // from the full 106-term IAU 1980 series at centuries_tt Julian centuries of
@@ -33,6 +35,15 @@ double moon_node_longitude(double centuries_tt);
 // from theirs by angle addition.  Agrees with nutation_iau1980_direct to
 // 1e-15 rad for |T| <= 1 and 1e-14 rad for |T| <= 10.  No heap allocation.
 std::array<double, 2> nutation_iau1980(double centuries_tt);
+
+namespace detail {
+
+// nutation_iau1980 as evaluated on CPUs without AVX2 (plain x86-64 code, the C
+// library's scalar sine and cosine); there nutation_iau1980 runs exactly this.
+// Exposed so that both forms can be tested on any CPU.
+std::array<double, 2> nutation_iau1980_portable(double centuries_tt);
+
+}  // namespace detail
 
 // The same series evaluated term by term, Delta psi = sum of amplitude * sin
 // and Delta epsilon = sum of amplitude * cos of each row's argument

@@ -79,12 +79,14 @@ void DateTime::setup() {
   mjd_tt = mjd_tai + TT_MINUS_TAI / SECONDS_PER_DAY;
   centuries_tt = (jd_tt - JD_J2000) / DAYS_PER_JULIAN_CENTURY;
 
-  mean_obliquity = mean_obliquity_iau1980(centuries_tt);
+  // T^3 as pow gives it, formed once for the obliquity and the Moon's node.
+  const double centuries_cubed = std::pow(centuries_tt, 3);
+  mean_obliquity = mean_obliquity_iau1980(centuries_tt, centuries_cubed);
   gmst = gmst_iau1982(jd_ut1);
   const std::array<double, 2> nutation = delta_psi_delta_epsilon();
   delta_psi = nutation[0];
   delta_epsilon = nutation[1];
-  gast = gast_iau1994(gmst, delta_psi, mean_obliquity, centuries_tt);
+  gast = gast_iau1994(gmst, delta_psi, mean_obliquity, centuries_tt, centuries_cubed);
 
   px = eop.px;
   py = eop.py;

@@ -1,8 +1,8 @@
 #include "tempyx/time/julian_date.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -11,8 +11,18 @@ namespace tempyx {
 
 namespace {
 
+// std::floor(x) bit for bit (a negative zero too), inline: below 2^52 the
+// conversion to int64 truncates exactly, and one step down corrects a
+// negative fraction.  Larger, infinite and NaN values go to std::floor.
+double floor_exact(double x) {
+  if (!(std::fabs(x) < 0x1p52)) return std::floor(x);
+  const double truncated = static_cast<double>(static_cast<int64_t>(x));
+  if (truncated == x) return x;
+  return truncated > x ? truncated - 1 : truncated;
+}
+
 // floor(x) as an integer; x is known to lie well inside the int64 range.
-int64_t ifloor(double x) { return static_cast<int64_t>(std::floor(x)); }
+int64_t ifloor(double x) { return static_cast<int64_t>(floor_exact(x)); }
 
 }  // namespace
 
@@ -20,7 +30,7 @@ DateTime jd_to_datetime(double jd) {
   if (!std::isfinite(jd)) {
     throw std::invalid_argument("jd_to_datetime: Julian date is not finite");
   }
-  const double z_real = std::floor(jd + 0.5);
+  const double z_real = floor_exact(jd + 0.5);
   if (!(z_real >= std::numeric_limits<int32_t>::min() &&
         z_real <= std::numeric_limits<int32_t>::max())) {
     char text[32];
@@ -48,12 +58,12 @@ DateTime jd_to_datetime(double jd) {
   const auto year = static_cast<int32_t>(g - 4715 - (month + 7) / 10);
 
   // fmod(x, 1) of x = jd - floor(jd) + 0.5 in [0.5, 1.5]: x - 1 is exact there.
-  const double since_midnight = jd - std::floor(jd) + 0.5;
+  const double since_midnight = jd - floor_exact(jd) + 0.5;
   const double day_fraction = since_midnight < 1 ? since_midnight : since_midnight - 1;
   double s = 86400 * day_fraction;
-  const auto hour = static_cast<int32_t>(std::floor(s / 3600));
+  const auto hour = static_cast<int32_t>(floor_exact(s / 3600));
   s = s - 3600 * hour;
-  const auto minute = static_cast<int32_t>(std::floor(s / 60));
+  const auto minute = static_cast<int32_t>(floor_exact(s / 60));
   s = s - 60 * minute;
   const auto second = static_cast<int32_t>(s);
   const auto nanosecond = static_cast<int32_t>((s - second) * 1e9);
