@@ -1,7 +1,8 @@
 """tempyx against pyerfa on the same work, one process per work, plus the
 native microbenchmarks; prints a table of medians and ratios.
 
-Works (each timed in a fresh process, after one small untimed warm-up run):
+Works (each run timed in a fresh process, after one small untimed warm-up
+run; the repeats alternate between the works):
 
 a. GAST for N = 10**6 UTC instants evenly spaced over one year.
    tempyx: ``tempyx.linspace(a, b, N).gast()``: N Julian-date conversions,
@@ -228,20 +229,25 @@ def main():
         child(args.child, args.repeats)
         return
 
-    results = {w: run_child(w, args.repeats) for w in WORKS}
-    med = {w: statistics.median(r["seconds"]) for w, r in results.items()}
+    # Each repeat runs every work once, each in a fresh process, so that a
+    # change of load on the machine reaches both libraries alike.
+    seconds = {w: [] for w in WORKS}
+    for _ in range(args.repeats):
+        for w in WORKS:
+            seconds[w] += run_child(w, 1)["seconds"]
+    med = {w: statistics.median(s) for w, s in seconds.items()}
     rows = [
         ("a  GAST, 10^6 instants", "a-tempyx", "a-erfa", N_GAST),
         ("b  ITRF->J2000, 10^5 instants", "b-tempyx", "b-erfa", N_MATRIX),
         ("b  lean pyerfa chain (one nutation)", "b-tempyx", "b-erfa-lean", N_MATRIX),
     ]
     lines = [
-        f"medians of {args.repeats} runs, each work in its own process",
+        f"medians of {args.repeats} runs, each run of each work in its own process",
         "",
         "| work | tempyx | pyerfa | per instant (tempyx / pyerfa) | speed-up |",
         "|---|---|---|---|---|",
     ]
-    summary = {"repeats": args.repeats, "medians_s": med}
+    summary = {"repeats": args.repeats, "seconds": seconds, "medians_s": med}
     for label, t, e, n in rows:
         ratio = med[e] / med[t]
         summary[f"ratio {e}"] = ratio

@@ -21,12 +21,15 @@ double floor_exact(double x) {
   return truncated > x ? truncated - 1 : truncated;
 }
 
-// floor(x) as an integer; x is known to lie well inside the int64 range.
-int64_t ifloor(double x) { return static_cast<int64_t>(floor_exact(x)); }
+// floor(n / d) for d > 0, rounding toward minus infinity.
+int64_t floor_div(int64_t n, int64_t d) {
+  const int64_t q = n / d;
+  return (n % d != 0 && n < 0) ? q - 1 : q;
+}
 
 }  // namespace
 
-DateTime jd_to_datetime(double jd) {
+CalendarFields calendar_fields_of_julian_date(double jd) {
   if (!std::isfinite(jd)) {
     throw std::invalid_argument("jd_to_datetime: Julian date is not finite");
   }
@@ -40,35 +43,51 @@ DateTime jd_to_datetime(double jd) {
   }
   const int64_t z = static_cast<int64_t>(z_real);
 
+  // Meeus's floors of quotients, taken in integers.  Each equals the floor of
+  // the floating-point quotient of the method bit for bit: a quotient that
+  // is not whole lies farther from the nearest integer than the rounding of
+  // the floating-point form can move it (by at least 1/146097, 0.4/1461,
+  // 0.0001/30.6001 and 0.0005, against rounding errors below 1e-8).
+  //   alpha = floor((z - 1867216.25) / 36524.25) = floor((4 z - 7468865) / 146097)
+  //   g = floor((b - 122.1) / 365.25)            = floor((40 b - 4884) / 14610)
+  //   d = floor(365.25 g)                        = floor(1461 g / 4)
+  //   e = floor((b - d) / 30.6001)               = floor(10000 (b - d) / 306001)
+  //   floor(30.6001 e)                           = floor(306001 e / 10000)
+  // b - d lies in 123 .. 488, so e lies in 4 .. 15.
   int64_t b;
   if (z > 2299160) {
-    const int64_t alpha = ifloor((z - 1867216.25) / 36524.25);
+    const int64_t alpha = floor_div(4 * z - 7468865, 146097);
     b = z + alpha - alpha / 4 + 1525;
   } else {
     b = z + 1524;
   }
-  const int64_t g = ifloor((b - 122.1) / 365.25);
-  const int64_t d = ifloor(365.25 * g);
-  const int64_t e = ifloor((b - d) / 30.6001);
+  const int64_t g = floor_div(40 * b - 4884, 14610);
+  const int64_t d = floor_div(1461 * g, 4);
+  const int64_t e = floor_div(10000 * (b - d), 306001);
 
+  CalendarFields f;
   const double day_with_fraction =
-      (jd + 0.5 - z_real) + static_cast<double>(b - d - ifloor(30.6001 * e));
-  const auto day = static_cast<int32_t>(day_with_fraction);
-  const auto month = static_cast<int32_t>(e - 1 - 12 * (e / 14));
-  const auto year = static_cast<int32_t>(g - 4715 - (month + 7) / 10);
+      (jd + 0.5 - z_real) + static_cast<double>(b - d - floor_div(306001 * e, 10000));
+  f.day = static_cast<int32_t>(day_with_fraction);
+  f.month = static_cast<int32_t>(e - 1 - 12 * (e / 14));
+  f.year = static_cast<int32_t>(g - 4715 - (f.month + 7) / 10);
 
   // fmod(x, 1) of x = jd - floor(jd) + 0.5 in [0.5, 1.5]: x - 1 is exact there.
   const double since_midnight = jd - floor_exact(jd) + 0.5;
   const double day_fraction = since_midnight < 1 ? since_midnight : since_midnight - 1;
   double s = 86400 * day_fraction;
-  const auto hour = static_cast<int32_t>(floor_exact(s / 3600));
-  s = s - 3600 * hour;
-  const auto minute = static_cast<int32_t>(floor_exact(s / 60));
-  s = s - 60 * minute;
-  const auto second = static_cast<int32_t>(s);
-  const auto nanosecond = static_cast<int32_t>((s - second) * 1e9);
+  f.hour = static_cast<int32_t>(floor_exact(s / 3600));
+  s = s - 3600 * f.hour;
+  f.minute = static_cast<int32_t>(floor_exact(s / 60));
+  s = s - 60 * f.minute;
+  f.second = static_cast<int32_t>(s);
+  f.nanosecond = static_cast<int32_t>((s - f.second) * 1e9);
+  return f;
+}
 
-  return DateTime(year, month, day, hour, minute, second, nanosecond);
+DateTime jd_to_datetime(double jd) {
+  const CalendarFields f = calendar_fields_of_julian_date(jd);
+  return DateTime(f.year, f.month, f.day, f.hour, f.minute, f.second, f.nanosecond);
 }
 
 }  // namespace tempyx

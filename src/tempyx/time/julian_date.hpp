@@ -2,17 +2,35 @@
 
 // Conversion from a Julian date to a calendar instant.
 
+#include <cstdint>
+
 #include "tempyx/time/datetime.hpp"
 
 namespace tempyx {
 
-// The instant whose UTC Julian date is jd, by Meeus's Julian-day-number
-// method: dates from 1582-10-15 (JD 2299160.5) on are Gregorian, earlier ones
-// Julian-calendar dates.  The time of day comes from fmod(jd - floor(jd) +
-// 0.5, 1); seconds and nanoseconds are truncated, never rounded, so a whole
-// hour can come back as the last nanoseconds of the hour before.
-// Throws std::invalid_argument when jd is not finite or its day number
-// floor(jd + 0.5) does not fit a signed 32-bit integer.
+// The seven calendar fields, UTC, of a Julian date, as the DateTime
+// constructor takes them.
+struct CalendarFields {
+  int32_t year;
+  int32_t month;
+  int32_t day;
+  int32_t hour;
+  int32_t minute;
+  int32_t second;
+  int32_t nanosecond;
+};
+
+// The calendar fields of the UTC Julian date jd, by Meeus's
+// Julian-day-number method: dates from 1582-10-15 (JD 2299160.5) on are
+// Gregorian, earlier ones Julian-calendar dates.  The time of day comes from
+// fmod(jd - floor(jd) + 0.5, 1); seconds and nanoseconds are truncated,
+// never rounded, so a whole hour can come back as the last nanoseconds of the
+// hour before.  Throws std::invalid_argument when jd is not finite or its day
+// number floor(jd + 0.5) does not fit a signed 32-bit integer.
+CalendarFields calendar_fields_of_julian_date(double jd);
+
+// The instant whose UTC Julian date is jd: the DateTime of the fields above
+// (same exceptions).
 DateTime jd_to_datetime(double jd);
 
 }  // namespace tempyx

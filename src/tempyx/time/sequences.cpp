@@ -21,6 +21,12 @@ std::vector<DateTime> reserved(int32_t count) {
   return instants;
 }
 
+// Appends jd_to_datetime(jd), built in place in the reserved storage.
+void append_instant(std::vector<DateTime>& instants, double jd) {
+  const CalendarFields f = calendar_fields_of_julian_date(jd);
+  instants.emplace_back(f.year, f.month, f.day, f.hour, f.minute, f.second, f.nanosecond);
+}
+
 }  // namespace
 
 DateTimeArray datetime_linspace(DateTime dt1, DateTime dt2, int32_t n) {
@@ -28,10 +34,10 @@ DateTimeArray datetime_linspace(DateTime dt1, DateTime dt2, int32_t n) {
   const double jd2 = dt2.jd_utc;
   std::vector<DateTime> instants = reserved(n);
   if (n == 1) {
-    instants.push_back(jd_to_datetime(jd1));
+    append_instant(instants, jd1);
   } else if (n > 1) {
     const double step = (jd2 - jd1) / (n - 1);
-    for (int32_t i = 0; i < n; ++i) instants.push_back(jd_to_datetime(i * step + jd1));
+    for (int32_t i = 0; i < n; ++i) append_instant(instants, i * step + jd1);
   }
   return DateTimeArray(std::move(instants));
 }
@@ -42,7 +48,8 @@ DateTimeArray datetime_arange(DateTime dt1, DateTime dt2, TimeDelta step) {
   const double step_days = total_seconds(step) / SECONDS_PER_DAY;
   const double quotient = (jd2 - jd1) / step_days;
   if (!std::isfinite(quotient)) {
-    throw std::invalid_argument("arange: the step is zero, so the number of instants is not finite");
+    throw std::invalid_argument(
+        "arange: the step is zero, so the number of instants is not finite");
   }
   const double count_real = std::trunc(quotient);
   if (count_real > std::numeric_limits<int32_t>::max() ||
@@ -51,7 +58,7 @@ DateTimeArray datetime_arange(DateTime dt1, DateTime dt2, TimeDelta step) {
   }
   const auto count = static_cast<int32_t>(count_real);
   std::vector<DateTime> instants = reserved(count);
-  for (int32_t i = 0; i < count; ++i) instants.push_back(jd_to_datetime(i * step_days + jd1));
+  for (int32_t i = 0; i < count; ++i) append_instant(instants, i * step_days + jd1);
   return DateTimeArray(std::move(instants));
 }
 
