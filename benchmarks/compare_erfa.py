@@ -75,6 +75,7 @@ def gast_tempyx(n):
 
 def gast_inputs(n):
     import numpy as np
+
     import tempyx
 
     a, b = bounds(tempyx)
@@ -271,8 +272,10 @@ def main():
     dg, dm, dl = agreement()
     lines += [
         "",
-        f"agreement (not timed): GAST {dg:.1e} rad; matrices {dm:.1e} (gst94 chain), "
-        f"{dl:.1e} (lean chain)",
+        (
+            f"agreement (not timed): GAST {dg:.1e} rad; matrices {dm:.1e} (gst94 chain), "
+            f"{dl:.1e} (lean chain)"
+        ),
     ]
     print("\n".join(lines))
     if args.json:
