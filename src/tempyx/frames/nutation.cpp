@@ -22,7 +22,7 @@ namespace {
 
 // Amplitude unit of the table, 0.0001 arcsecond, to radians: divide by
 // 36000000 (to degrees), then multiply by pi / 180.
-double amplitude_to_radians(double amplitude) { return amplitude / 36000000 * PI / 180; }
+constexpr double amplitude_to_radians(double amplitude) { return amplitude / 36000000 * PI / 180; }
 
 // Quartic polynomial c0 + c1 T + c2 T^2 + c3 T^3 + c4 T^4 in arcseconds,
 // nested as ((c4 T^3 + c3 T^2 + c2 T + c1) T + c0), converted to radians;
@@ -367,7 +367,8 @@ __attribute__((always_inline)) inline std::array<double, 2> evaluate_series(
     psi += PLAN.longitude_rate[r] * t * sine;
     epsilon += PLAN.obliquity_rate[r] * t * cosine;
   }
-  return {amplitude_to_radians(psi), amplitude_to_radians(epsilon)};
+  constexpr double TO_RADIANS = amplitude_to_radians(1.0);
+  return {psi * TO_RADIANS, epsilon * TO_RADIANS};
 }
 
 // {cos x, sin x} of each argument from the C library's sine and cosine.
