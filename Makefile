@@ -9,7 +9,7 @@ JOBS ?= 2
 CPP_BUILD := build/cpp
 APT_PACKAGES := libeigen3-dev libgtest-dev
 
-.PHONY: run test install deps system-deps test-python test-cpp clean
+.PHONY: run test install deps system-deps test-python test-cpp bench clean
 
 run: install
 	$(VPY) examples/tour.py
@@ -46,6 +46,21 @@ test-cpp: system-deps
 	cmake -S . -B $(CPP_BUILD) -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=ON >/dev/null
 	cmake --build $(CPP_BUILD) -j $(JOBS)
 	ctest --test-dir $(CPP_BUILD) --output-on-failure -j $(JOBS)
+
+# Speed against pyerfa and native microbenchmarks (not part of `make test`).
+# Google Benchmark comes from Debian; matplotlib, for the plot only, goes into
+# the venv here and is no test dependency.  Results: build/bench/.
+BENCH_BUILD := build/bench
+bench: install
+	@dpkg -s libbenchmark-dev >/dev/null 2>&1 || { apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libbenchmark-dev; }
+	@$(VPY) -c "import matplotlib" 2>/dev/null || $(VPY) -m pip install -q matplotlib
+	cmake -S . -B $(BENCH_BUILD) -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=OFF \
+	  -DTEMPYX_BUILD_BENCHMARKS=ON >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target tempyx_native_benchmarks
+	$(VPY) benchmarks/compare_erfa.py --native $(BENCH_BUILD)/tempyx_native_benchmarks \
+	  --json $(BENCH_BUILD)/compare.json
+	$(VPY) benchmarks/scaling.py --out $(BENCH_BUILD)/scaling.png --json $(BENCH_BUILD)/scaling.json
 
 clean:
 	rm -rf build $(VENV)

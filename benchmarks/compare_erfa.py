@@ -265,10 +265,11 @@ def main():
             "|---|---|",
         ]
         lines += [f"| {name} | {fmt_time(s)} |" for name, s in nat.items()]
-        if "BM_nutation_fast" in nat and "BM_nutation_direct" in nat:
-            ratio = nat["BM_nutation_direct"] / nat["BM_nutation_fast"]
-            summary["ratio nutation direct/fast"] = ratio
-            lines.append(f"| nutation series: fast is faster than direct by | {ratio:.1f}x |")
+        for fast in ("BM_nutation_fast", "BM_nutation_fast_portable"):
+            if fast in nat and "BM_nutation_direct" in nat:
+                ratio = nat["BM_nutation_direct"] / nat[fast]
+                summary[f"ratio nutation direct/{fast}"] = ratio
+                lines.append(f"| BM_nutation_direct / {fast} | {ratio:.1f}x |")
     dg, dm, dl = agreement()
     lines += [
         "",

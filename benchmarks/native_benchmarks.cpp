@@ -51,6 +51,17 @@ void BM_nutation_fast(benchmark::State& state) {
 }
 BENCHMARK(BM_nutation_fast);
 
+// The form that CPUs without AVX2 run.
+void BM_nutation_fast_portable(benchmark::State& state) {
+  const std::vector<double>& ts = centuries();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tempyx::detail::nutation_iau1980_portable(ts[i]));
+    i = (i + 1) % INPUT_COUNT;
+  }
+}
+BENCHMARK(BM_nutation_fast_portable);
+
 void BM_nutation_direct(benchmark::State& state) {
   const std::vector<double>& ts = centuries();
   std::size_t i = 0;
