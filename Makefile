@@ -9,12 +9,12 @@ JOBS ?= 2
 CPP_BUILD := build/cpp
 APT_PACKAGES := libeigen3-dev libgtest-dev
 
-.PHONY: run test install deps system-deps test-python test-cpp bench clean
+.PHONY: run test install deps system-deps test-python test-stubs test-cpp bench clean
 
 run: install
 	$(VPY) examples/tour.py
 
-test: install test-python test-cpp
+test: install test-python test-stubs test-cpp
 
 # Debian packages the C++ build needs: Eigen 3.4 and GoogleTest.
 system-deps:
@@ -41,6 +41,10 @@ install: deps
 
 test-python: install
 	$(VPY) -m pytest -q
+
+# The installed type stubs (tempyx-stubs) must describe the installed module.
+test-stubs: install
+	$(VPY) -m mypy.stubtest tempyx --allowlist stubs/stubtest_allowlist.txt
 
 test-cpp: system-deps
 	cmake -S . -B $(CPP_BUILD) -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=ON >/dev/null
