@@ -25,8 +25,9 @@ b. ITRF -> J2000 matrices for N = 10**5 instants (2020).
    is the angle tempyx uses; ``gst94`` evaluates the nutation series a
    second time.
 
-The native microbenchmarks (Google Benchmark, one instant per iteration)
-come from the executable given with --native.
+The native microbenchmarks (Google Benchmark, one instant per iteration,
+repetitions randomly interleaved) come from the executable given with
+--native.
 
 Usage: compare_erfa.py [--repeats R] [--native PATH] [--json OUT]
 """
@@ -194,6 +195,7 @@ def native(path, repeats):
         [
             path,
             f"--benchmark_repetitions={repeats}",
+            "--benchmark_enable_random_interleaving=true",
             "--benchmark_report_aggregates_only=true",
             "--benchmark_format=json",
         ],

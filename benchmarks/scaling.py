@@ -2,10 +2,10 @@
 
 The work is work a of compare_erfa.py at each N: ``tempyx.linspace(a, b, N).gast()``
 against pyerfa's ``utctai``, ``taitt``, ``utcut1``, ``gmst82 + eqeq94`` on the same
-UTC Julian dates and UT1 - UTC (prepared outside the timing).  Each library's sweep
-runs in its own process; every point is the median of 5 timings, each timing
-repeating the work until it covers at least 10**5 instants (results are freed
-after the timing).  Prints a table and
+UTC Julian dates and UT1 - UTC (prepared outside the timing).  Every point is
+the median of 5 timings, each repeating the work until it covers at least 10**5
+instants (results are freed after the timing); each of the 5 rounds sweeps
+tempyx and then pyerfa, each in a fresh process.  Prints a table and
 draws a log-log plot (matplotlib, installed for benchmarking only).
 
 Usage: scaling.py [--out PNG] [--json OUT]
@@ -29,22 +29,20 @@ MIN_INSTANTS = 10**5
 
 
 def sweep(library):
+    """One timing per size, seconds per instant."""
     make = compare_erfa.gast_tempyx if library == "tempyx" else compare_erfa.gast_erfa
     make(1000)()  # warm-up
     per_instant = {}
     for n in SIZES:
         run = make(n)
         loops = max(1, MIN_INSTANTS // n)
-        times = []
-        for _ in range(REPEATS):
-            gc.collect()
-            gc.disable()
-            start = time.perf_counter()
-            results = [run() for _ in range(loops)]
-            times.append((time.perf_counter() - start) / (loops * n))
-            gc.enable()
-            del results  # freed outside the timing, as in compare_erfa.py
-        per_instant[n] = statistics.median(times)
+        gc.collect()
+        gc.disable()
+        start = time.perf_counter()
+        results = [run() for _ in range(loops)]
+        per_instant[n] = (time.perf_counter() - start) / (loops * n)
+        gc.enable()
+        del results  # freed outside the timing, as in compare_erfa.py
     return per_instant
 
 
@@ -58,15 +56,23 @@ def main():
         print(json.dumps({str(n): s for n, s in sweep(args.child).items()}))
         return
 
-    results = {}
-    for library in ("tempyx", "pyerfa"):
-        out = subprocess.run(
-            [sys.executable, __file__, "--child", library],
-            check=True,
-            capture_output=True,
-            text=True,
-        )
-        results[library] = {int(n): s for n, s in json.loads(out.stdout).items()}
+    # Each repeat sweeps both libraries, each in a fresh process, so that a
+    # change of load on the machine reaches both alike.
+    timings = {"tempyx": {n: [] for n in SIZES}, "pyerfa": {n: [] for n in SIZES}}
+    for _ in range(REPEATS):
+        for library in timings:
+            out = subprocess.run(
+                [sys.executable, __file__, "--child", library],
+                check=True,
+                capture_output=True,
+                text=True,
+            )
+            for n, s in json.loads(out.stdout).items():
+                timings[library][int(n)].append(s)
+    results = {
+        library: {n: statistics.median(t) for n, t in per_size.items()}
+        for library, per_size in timings.items()
+    }
 
     print("| instants | tempyx per instant | pyerfa per instant | speed-up |")
     print("|---|---|---|---|")
