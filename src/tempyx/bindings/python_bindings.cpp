@@ -8,8 +8,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "tempyx/time/clock.hpp"
@@ -46,6 +48,19 @@ using StrOf = std::string (*)(const DateTime&);
 using StrOfDelta = std::string (*)(const TimeDelta&);
 using Difference = TimeDelta (DateTime::*)(const DateTime&) const;
 using Shift = DateTime (DateTime::*)(const TimeDelta&) const;
+
+// pybind11 lets a script make an instance without running __init__
+// (DateTime.__new__(DateTime)) and, on the first method call, hands the method a
+// fresh, never-constructed allocation; for DateTimeArray that is a vector of
+// garbage pointers.  This allocator takes that lazy path's place and refuses.
+void* refuse_uninitialised_instance(size_t) {
+  throw py::type_error("tempyx instance used before __init__ ran");
+}
+
+template <typename T>
+void refuse_use_before_init() {
+  py::detail::get_type_info(typeid(T))->operator_new = &refuse_uninitialised_instance;
+}
 
 TimeDelta make_timedelta(int32_t years, int32_t months, int32_t days, int32_t hours,
                          int32_t minutes, int32_t seconds, int32_t nanoseconds) {
@@ -143,4 +158,8 @@ PYBIND11_MODULE(tempyx, m) {
       .def("tod_to_teme", &DateTimeArray::tod_to_teme)
       .def("mod_to_tod", &DateTimeArray::mod_to_tod)
       .def("j2000_to_mod", &DateTimeArray::j2000_to_mod);
+
+  refuse_use_before_init<DateTime>();
+  refuse_use_before_init<TimeDelta>();
+  refuse_use_before_init<DateTimeArray>();
 }
