@@ -32,16 +32,16 @@ std::uint64_t bits(double x) {
 
 // Exact comparison, element by element down to the bit pattern (so -0.0 and 0.0 differ and a NaN
 // matches a NaN of the same payload).
-::testing::AssertionResult SameBits(const Eigen::VectorXd& actual, const Eigen::VectorXd& expected) {
+::testing::AssertionResult SameBits(const Eigen::VectorXd& actual,
+                                    const Eigen::VectorXd& expected) {
   if (actual.size() != expected.size()) {
     return ::testing::AssertionFailure()
            << "size " << actual.size() << ", expected " << expected.size();
   }
   for (Eigen::Index i = 0; i < actual.size(); ++i) {
     if (bits(actual(i)) != bits(expected(i))) {
-      return ::testing::AssertionFailure()
-             << std::setprecision(17) << "element " << i << " is " << actual(i) << ", expected "
-             << expected(i);
+      return ::testing::AssertionFailure() << std::setprecision(17) << "element " << i << " is "
+                                           << actual(i) << ", expected " << expected(i);
     }
   }
   return ::testing::AssertionSuccess();
@@ -140,14 +140,14 @@ TEST(Linspace, GivesBothEndsAndEvenSpacing) {
       {0.0, 1.0, 1, {1.0}},  // a single value is the stop, not the start
       {7.0, -3.0, 1, {-3.0}},
       {0.0, 1.0, 0, {}},
-      {1.0, 0.0, 3, {1.0, 0.5, 0.0}},      // |start| > |stop|: computed back from the stop
-      {-10.0, 10.0, 3, {-10.0, 0.0, 10.0}}, // equal magnitudes: computed forward from the start
+      {1.0, 0.0, 3, {1.0, 0.5, 0.0}},        // |start| > |stop|: computed back from the stop
+      {-10.0, 10.0, 3, {-10.0, 0.0, 10.0}},  // equal magnitudes: computed forward from the start
       {2.0, 2.0, 4, {2.0, 2.0, 2.0, 2.0}},
       {-1.0, -4.0, 4, {-1.0, -2.0, -3.0, -4.0}},
   };
   for (const LinspaceCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "linspace(" << c.start << ", " << c.stop << ", " << c.n
-                                      << ")");
+    SCOPED_TRACE(::testing::Message()
+                 << "linspace(" << c.start << ", " << c.stop << ", " << c.n << ")");
     EXPECT_TRUE(SameBits(tempyx::linspace(c.start, c.stop, c.n), vec(c.expected)));
   }
 }
@@ -206,17 +206,17 @@ struct ArangeCase {
 TEST(Arange, StepSetsOnlyTheCountOfValuesFromStartToStop) {
   const std::vector<ArangeCase> cases = {
       {0.0, 1.0, 0.25, {0.0, 1.0 / 3.0, 2.0 / 3.0, 1.0}},  // count 4, spacing 1/3
-      {0.0, 10.0, 3.0, {0.0, 5.0, 10.0}},                 // 3.33 truncates to 3
-      {0.0, 1.5, 1.0, {1.5}},                             // count 1 gives the stop
-      {0.0, 0.5, 1.0, {}},                                // count 0
-      {0.0, 0.3, 0.1, {0.0, 0.3}},   // 0.3 / 0.1 is 2.9999999999999996 in doubles
+      {0.0, 10.0, 3.0, {0.0, 5.0, 10.0}},                  // 3.33 truncates to 3
+      {0.0, 1.5, 1.0, {1.5}},                              // count 1 gives the stop
+      {0.0, 0.5, 1.0, {}},                                 // count 0
+      {0.0, 0.3, 0.1, {0.0, 0.3}},  // 0.3 / 0.1 is 2.9999999999999996 in doubles
       {1.0, 0.0, -0.25, {1.0, 2.0 / 3.0, 1.0 / 3.0, 0.0}},  // descending with a negative step
       {2.0, 2.0, 1.0, {}},
       {2.0, 2.0, -1.0, {}},  // 0 / -1 is -0.0, a count of zero
   };
   for (const ArangeCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "arange(" << c.start << ", " << c.stop << ", " << c.step
-                                      << ")");
+    SCOPED_TRACE(::testing::Message()
+                 << "arange(" << c.start << ", " << c.stop << ", " << c.step << ")");
     EXPECT_TRUE(SameBits(tempyx::arange(c.start, c.stop, c.step), vec(c.expected)));
   }
 }
@@ -236,15 +236,13 @@ TEST(Arange, AgreesWithLinspaceOfTheTruncatedCount) {
 
 TEST(Arange, RejectsQuotientThatIsNotAUsableCount) {
   const std::vector<std::tuple<double, double, double>> cases = {
-      {0.0, 1.0, 0.0},            // infinite
-      {1.0, 1.0, 0.0},            // 0 / 0
-      {0.0, 1.0, -0.5},           // step against the direction
-      {0.0, 1.0, -3.0},           // negative, even though it truncates to 0
-      {0.0, 2147483648.0, 1.0},   // 2^31 does not fit
-      {0.0, 1e300, 1e-300},       // overflows to infinity
-      {kNaN, 1.0, 1.0},
-      {0.0, kInf, 1.0},
-      {0.0, 1.0, kNaN},
+      {0.0, 1.0, 0.0},           // infinite
+      {1.0, 1.0, 0.0},           // 0 / 0
+      {0.0, 1.0, -0.5},          // step against the direction
+      {0.0, 1.0, -3.0},          // negative, even though it truncates to 0
+      {0.0, 2147483648.0, 1.0},  // 2^31 does not fit
+      {0.0, 1e300, 1e-300},      // overflows to infinity
+      {kNaN, 1.0, 1.0},         {0.0, kInf, 1.0}, {0.0, 1.0, kNaN},
   };
   for (const auto& [start, stop, step] : cases) {
     SCOPED_TRACE(::testing::Message() << "arange(" << start << ", " << stop << ", " << step << ")");
@@ -269,8 +267,8 @@ TEST(Dot, SumsElementwiseProductsAlongEachRow) {
   EXPECT_TRUE(SameBits(tempyx::dot(column_a, column_b), vec({8.0, -15.0, -4.0})));
 
   // No columns: one empty sum, 0.0, per row. No rows: an empty vector.
-  EXPECT_TRUE(SameBits(tempyx::dot(Eigen::MatrixXd(3, 0), Eigen::MatrixXd(3, 0)),
-                       vec({0.0, 0.0, 0.0})));
+  EXPECT_TRUE(
+      SameBits(tempyx::dot(Eigen::MatrixXd(3, 0), Eigen::MatrixXd(3, 0)), vec({0.0, 0.0, 0.0})));
   EXPECT_TRUE(SameBits(tempyx::dot(Eigen::MatrixXd(0, 4), Eigen::MatrixXd(0, 4)), vec({})));
 }
 
@@ -300,11 +298,20 @@ TEST(Angles, HalfTurnConvertsExactly) {
   EXPECT_EQ(tempyx::rad_to_deg(0.0), 0.0);
 }
 
+TEST(Angles, MultiplyByPiOrBy180BeforeDividing) {
+  // Values where x * PI / 180 differs in the last bit from x * (PI / 180), and likewise for
+  // rad_to_deg, so the rounding of each conversion is pinned.
+  EXPECT_EQ(tempyx::deg_to_rad(3.0), 0.05235987755982988);
+  EXPECT_EQ(tempyx::deg_to_rad(359.0), 6.265732014659642);
+  EXPECT_EQ(tempyx::rad_to_deg(0.1), 5.729577951308232);
+  EXPECT_EQ(tempyx::dms_to_rad(3.0, 0.0, 0.0), 0.05235987755982988);
+}
+
 TEST(Angles, ConvertKnownAnglesAndRoundTrip) {
   const std::vector<std::pair<double, double>> degrees_radians = {
-      {90.0, 1.5707963267948966},  {45.0, 0.7853981633974483}, {-30.0, -0.5235987755982988},
-      {360.0, 6.283185307179586},  {1.0, 0.017453292519943295},
-      {57.29577951308232, 1.0},    {23.4392911, 0.4090928040284035},
+      {90.0, 1.5707963267948966},       {45.0, 0.7853981633974483},  {-30.0, -0.5235987755982988},
+      {360.0, 6.283185307179586},       {1.0, 0.017453292519943295}, {57.29577951308232, 1.0},
+      {23.4392911, 0.4090928040284035},
   };
   for (const auto& [degrees, radians] : degrees_radians) {
     SCOPED_TRACE(::testing::Message() << degrees << " deg");
@@ -318,12 +325,9 @@ TEST(Angles, ConvertKnownAnglesAndRoundTrip) {
 TEST(Angles, DmsPartsAreAddedWithTheirOwnSigns) {
   // Each case also names the decimal degrees whose conversion it must equal exactly.
   const std::vector<std::tuple<double, double, double, double>> cases = {
-      {-10.0, 30.0, 0.0, -9.5},   // a positive minute part moves -10 deg toward zero
-      {-10.0, -30.0, 0.0, -10.5},
-      {10.0, 30.0, 0.0, 10.5},
-      {0.0, 0.0, 36.0, 0.01},
-      {180.0, 0.0, 0.0, 180.0},
-      {0.0, -90.0, 0.0, -1.5},
+      {-10.0, 30.0, 0.0, -9.5},  // a positive minute part moves -10 deg toward zero
+      {-10.0, -30.0, 0.0, -10.5}, {10.0, 30.0, 0.0, 10.5}, {0.0, 0.0, 36.0, 0.01},
+      {180.0, 0.0, 0.0, 180.0},   {0.0, -90.0, 0.0, -1.5},
   };
   for (const auto& [deg, min, sec, decimal] : cases) {
     SCOPED_TRACE(::testing::Message() << "dms_to_rad(" << deg << ", " << min << ", " << sec << ")");

@@ -24,6 +24,13 @@
 
 namespace py = pybind11;
 
+// The import-time interpreter version check runs inside PyInit_tempyx, so the
+// module must load under any interpreter for that check to be reached.  This
+// private CPython function, used by pybind11, is absent from later versions'
+// libpython; a weak reference lets the loader accept its absence (it is never
+// called there, since the check refuses those interpreters first).
+#pragma weak _PyThreadState_UncheckedGet
+
 namespace {
 
 const char* const LINSPACE_DOC = R"(

@@ -1,6 +1,7 @@
 #include "tempyx/time/julian_date.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -22,8 +23,10 @@ DateTime jd_to_datetime(double jd) {
   const double z_real = std::floor(jd + 0.5);
   if (!(z_real >= std::numeric_limits<int32_t>::min() &&
         z_real <= std::numeric_limits<int32_t>::max())) {
-    throw std::invalid_argument("jd_to_datetime: day number of Julian date " +
-                                std::to_string(jd) + " does not fit a 32-bit integer");
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", jd);
+    throw std::invalid_argument(std::string("jd_to_datetime: the day number of Julian date ") +
+                                text + " does not fit a 32-bit integer");
   }
   const int64_t z = static_cast<int64_t>(z_real);
 

@@ -1,3 +1,5 @@
+#pragma once
+
 // Numeric helpers for native callers: square-matrix constructors, Eigen-compatible linearly
 // spaced vectors, a row-wise dot product and angle conversions.
 //
@@ -7,15 +9,12 @@
 // Sizes and counts must not be negative; a helper given an unusable size, count or shape throws
 // std::invalid_argument, and a failed allocation throws std::bad_alloc.
 
-#ifndef TEMPYX_UTIL_NUMERIC_HPP
-#define TEMPYX_UTIL_NUMERIC_HPP
-
 #include <Eigen/Dense>
 
-namespace tempyx {
+// The angle conversions use the library's one π, tempyx::PI (3.141592653589793).
+#include "tempyx/data/constants.hpp"
 
-// π as used by every angle conversion below.
-inline constexpr double PI = 3.141592653589793;
+namespace tempyx {
 
 // n × n identity matrix; n = 0 gives an empty 0 × 0 matrix.
 Eigen::MatrixXd eye(int n);
@@ -65,5 +64,3 @@ double rad_to_deg(double x);
 Eigen::VectorXd rad_to_deg(Eigen::VectorXd v);
 
 }  // namespace tempyx
-
-#endif  // TEMPYX_UTIL_NUMERIC_HPP

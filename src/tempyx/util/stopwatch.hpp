@@ -1,12 +1,11 @@
+#pragma once
+
 // Process-wide stopwatch for native callers, read from the standard library's monotonic clock
 // (std::chrono::steady_clock) in nanosecond ticks.
 //
 // One start point serves the whole process. It is zero at load, so until the first tic() the
 // stopwatch measures from the clock's own zero point; a tic() on any thread moves it for every
 // thread. Reading and moving it takes no lock.
-
-#ifndef TEMPYX_UTIL_STOPWATCH_HPP
-#define TEMPYX_UTIL_STOPWATCH_HPP
 
 #include <string>
 
@@ -28,5 +27,3 @@ double toc(bool print);
 std::string format_elapsed(double seconds);
 
 }  // namespace tempyx
-
-#endif  // TEMPYX_UTIL_STOPWATCH_HPP

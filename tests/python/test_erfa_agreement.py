@@ -1,0 +1,178 @@
+"""Agreement with ERFA (through pyerfa) on time scales, sidereal time, precession,
+nutation, polar motion and the whole ITRF to J2000 chain, 1972 to 2030."""
+
+import datetime as pydt
+import math
+import random
+
+import numpy as np
+import pytest
+
+import tempyx
+
+erfa = pytest.importorskip("erfa")
+
+J2000 = 2451545.0
+ARCSEC = math.pi / (180 * 3600)
+JD_ULP = math.ulp(2.45e6)  # a Julian date held in one double resolves ~4.7e-10 days
+IDENTITY = np.eye(3)
+
+# ERFA flags years past its leap-second table as dubious; its values stay usable.
+pytestmark = pytest.mark.filterwarnings("ignore:.*dubious year")
+
+
+def _instants(count, seed=19720101):
+    """Instants spread over 1972-2030, off the last days of June and December so that
+    no leap-second day (where ERFA stretches the UTC day) is among them."""
+    rng = random.Random(seed)
+    out = []
+    for i in range(count):
+        year = 1972 + (i * 58) // (count - 1)
+        out.append(
+            (
+                year,
+                rng.randint(1, 12),
+                rng.randint(1, 28),
+                rng.randint(0, 23),
+                rng.randint(0, 59),
+                rng.randint(0, 59),
+                rng.randrange(10**9),
+            )
+        )
+    return out
+
+
+INSTANTS = _instants(40)
+IDS = ["{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}".format(*f[:6]) for f in INSTANTS]
+
+
+def wrap(angle):
+    """Angle reduced to [-pi, pi)."""
+    return (angle + math.pi) % (2 * math.pi) - math.pi
+
+
+def erfa_dat(year, month, day, fraction=0.0):
+    return erfa.dat(year, month, day, fraction)
+
+
+def erfa_nutation(t):
+    """ERFA's IAU 1980 mean obliquity and nutation at the instant's TT."""
+    tt = t.jd_tt - J2000
+    dpsi, deps = erfa.nut80(J2000, tt)
+    return erfa.obl80(J2000, tt), dpsi, deps
+
+
+def polar_motion_radians(t):
+    return t.px * ARCSEC, t.py * ARCSEC
+
+
+def rz(angle):
+    return erfa.rz(angle, IDENTITY)
+
+
+@pytest.fixture(params=INSTANTS, ids=IDS)
+def t(request):
+    return tempyx.DateTime(*request.param)
+
+
+def _leap_second_changes():
+    changes = [(row["year"], row["month"]) for row in erfa.leap_seconds.get()]
+    return [(y, m) for y, m in changes if y >= 1972]
+
+
+LEAP_CHANGES = _leap_second_changes()
+
+
+def test_erfa_lists_the_28_changes_of_1972_to_2017():
+    assert len(LEAP_CHANGES) == 28
+    assert LEAP_CHANGES[0] == (1972, 1)
+    assert LEAP_CHANGES[-1] == (2017, 1)
+
+
+@pytest.mark.parametrize(
+    ("year", "month"), LEAP_CHANGES, ids=[f"{y}-{m:02d}" for y, m in LEAP_CHANGES]
+)
+def test_leap_second_offset_matches_erfa_at_each_change(year, month):
+    at = tempyx.DateTime(year, month, 1)
+    before_day = pydt.date(year, month, 1) - pydt.timedelta(days=1)
+    before = tempyx.DateTime(before_day.year, before_day.month, before_day.day, 23, 59, 59)
+    offsets = tempyx.DateTimeArray([before, at]).tai_minus_utc()
+    assert offsets[1] == erfa_dat(year, month, 1)
+    if (year, month) != (1972, 1):  # ERFA's pre-1972 rates are no part of the table
+        assert offsets[0] == erfa_dat(
+            before_day.year, before_day.month, before_day.day, 86399 / 86400
+        )
+    assert offsets[1] == offsets[0] + (0 if (year, month) == (1972, 1) else 1)
+
+
+def test_leap_second_offset_matches_erfa(t):
+    assert tempyx.DateTimeArray([t]).tai_minus_utc()[0] == erfa_dat(t.year, t.month, t.day)
+
+
+def test_julian_dates_match_erfa_scale_conversions(t):
+    second = t.second + t.nanosecond / 1e9
+    utc1, utc2 = erfa.dtf2d("UTC", t.year, t.month, t.day, t.hour, t.minute, second)
+    tai1, tai2 = erfa.utctai(utc1, utc2)
+    tt1, tt2 = erfa.taitt(tai1, tai2)
+    # One rounding of jd_utc and one of each offset sum: within two units of the last place.
+    assert t.jd_utc == pytest.approx(utc1 + utc2, abs=2 * JD_ULP)
+    assert t.jd_tai == pytest.approx(tai1 + tai2, abs=2 * JD_ULP)
+    assert t.jd_tt == pytest.approx(tt1 + tt2, abs=2 * JD_ULP)
+    assert t.mjd_tai == pytest.approx((tai1 - 2400000.5) + tai2, abs=2 * JD_ULP)
+    assert t.mjd_tt == pytest.approx((tt1 - 2400000.5) + tt2, abs=2 * JD_ULP)
+
+
+def test_gmst_matches_gmst82(t):
+    # theta reaches ~1e9 s at 2030, where a double resolves ~1.2e-7 s, i.e. ~9e-12 rad
+    # per rounding; ERFA works on a two-part date and reduces the day first.
+    assert abs(wrap(t.gmst - erfa.gmst82(J2000, t.jd_ut1 - J2000))) < 5e-11
+
+
+def test_equation_of_the_equinoxes_matches_eqeq94(t):
+    # The fundamental arguments of the series differ from ERFA's by up to ~5e-10 rad
+    # per century, which moves the sum by less than 1e-9 rad.
+    assert t.gast - t.gmst == pytest.approx(erfa.eqeq94(J2000, t.jd_tt - J2000), abs=1e-9)
+
+
+def test_gast_matches_gst94(t):
+    # gst94 evaluates the equation of the equinoxes at UT1 instead of TT (~1 min apart):
+    # a few 1e-11 rad more than the eqeq94 comparison.
+    assert abs(wrap(t.gast - erfa.gst94(J2000, t.jd_ut1 - J2000))) < 1e-9
+
+
+def test_precession_matches_pmat76(t):
+    np.testing.assert_allclose(t.j2000_to_mod(), erfa.pmat76(J2000, t.jd_tt - J2000), atol=1e-14)
+
+
+def test_nutation_matrix_matches_numat_with_nut80(t):
+    np.testing.assert_allclose(t.mod_to_tod(), erfa.numat(*erfa_nutation(t)), atol=1e-9)
+
+
+def test_equinox_rotation_matches_nut80(t):
+    eps, dpsi, _ = erfa_nutation(t)
+    np.testing.assert_allclose(t.tod_to_teme(), rz(dpsi * math.cos(eps)), atol=1e-9)
+
+
+def test_earth_rotation_matches_gmst82(t):
+    gmst = erfa.gmst82(J2000, t.jd_ut1 - J2000)
+    np.testing.assert_allclose(t.teme_to_gtod(), rz(gmst), atol=5e-11)
+
+
+def test_polar_motion_matches_pom00(t):
+    # r2(-xp) r1(-yp) here, rx(-yp) ry(-xp) in ERFA: equal to first order, apart by
+    # ~xp*yp (< 5e-12) at second order.
+    xp, yp = polar_motion_radians(t)
+    np.testing.assert_allclose(t.gtod_to_itrf(), erfa.pom00(xp, yp, 0.0), atol=1e-11)
+
+
+def test_itrf_to_j2000_matches_the_erfa_chain(t):
+    xp, yp = polar_motion_radians(t)
+    eps, dpsi, deps = erfa_nutation(t)
+    j2000_to_itrf = (
+        erfa.pom00(xp, yp, 0.0)
+        @ rz(erfa.gmst82(J2000, t.jd_ut1 - J2000))
+        @ rz(dpsi * math.cos(eps))
+        @ erfa.numat(eps, dpsi, deps)
+        @ erfa.pmat76(J2000, t.jd_tt - J2000)
+    )
+    np.testing.assert_allclose(t.itrf_to_j2000(), j2000_to_itrf.T, atol=1e-9)

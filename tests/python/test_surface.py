@@ -1,0 +1,199 @@
+"""The module's registered surface: what exists, in which order, and how its signatures read."""
+
+import pytest
+
+import tempyx
+
+# Attributes that the interpreter or pybind11 put on every class on their own.
+CLASS_INTERNALS = {"__module__", "__doc__", "__dict__", "__weakref__", "_pybind11_conduit_v1_"}
+
+MODULE_FUNCTIONS = [
+    "linspace",
+    "arange",
+    "jd_to_datetime",
+    "now",
+    "years",
+    "months",
+    "days",
+    "hours",
+    "minutes",
+    "seconds",
+    "nanoseconds",
+]
+CLASSES = ["DateTime", "TimeDelta", "DateTimeArray"]
+
+CALENDAR_FIELDS = ["year", "month", "day", "hour", "minute", "second", "nanosecond"]
+DATES = ["jd_utc", "jd_ut1", "jd_tai", "jd_tt", "mjd_utc", "mjd_ut1", "mjd_tai", "mjd_tt"]
+DURATION_FIELDS = ["years", "months", "days", "hours", "minutes", "seconds", "nanoseconds"]
+
+DATETIME_PROPERTIES = CALENDAR_FIELDS + ["px", "py", "gmst", "gast"] + DATES
+DATETIME_MATRICES = [
+    "gtod_to_itrf",
+    "teme_to_gtod",
+    "tod_to_teme",
+    "mod_to_tod",
+    "j2000_to_mod",
+    "itrf_to_j2000",
+]
+ARRAY_FLOATS = DATES + ["gast", "gmst", "py", "px", "tai_minus_utc", "ut1_minus_utc"]
+ARRAY_MATRICES = [
+    "itrf_to_j2000",
+    "gtod_to_itrf",
+    "teme_to_gtod",
+    "tod_to_teme",
+    "mod_to_tod",
+    "j2000_to_mod",
+]
+
+CLASS_ORDER = {
+    "DateTime": (
+        ["__init__"]
+        + CALENDAR_FIELDS
+        + ["px", "py", "gmst", "gast", "__repr__", "__str__", "__sub__", "__add__"]
+        + DATES
+        + DATETIME_MATRICES
+    ),
+    "TimeDelta": ["__init__"] + DURATION_FIELDS + ["total_seconds", "__repr__", "__str__"],
+    "DateTimeArray": ["__init__", "__getitem__", "__len__"] + ARRAY_FLOATS + ARRAY_MATRICES,
+}
+
+MATRIX = "numpy.ndarray[numpy.float64[3, 3]]"
+
+
+def test_module_holds_its_functions_then_its_classes_in_registration_order():
+    public = [name for name in tempyx.__dict__ if not name.startswith("_")]
+    assert public == MODULE_FUNCTIONS + CLASSES
+    assert tempyx.__doc__ is None
+
+
+@pytest.mark.parametrize("name", CLASSES)
+def test_class_attributes_follow_registration_order(name):
+    cls = getattr(tempyx, name)
+    own = [attr for attr in cls.__dict__ if attr not in CLASS_INTERNALS]
+    assert own == CLASS_ORDER[name]
+    assert cls.__doc__ is None
+    assert cls.__module__ == "tempyx"
+    assert cls.__qualname__ == name
+
+
+@pytest.mark.parametrize(
+    ("cls", "names"),
+    [
+        (tempyx.DateTime, DATETIME_PROPERTIES),
+        (tempyx.TimeDelta, DURATION_FIELDS),
+    ],
+)
+def test_fields_are_read_write_properties_without_docstring(cls, names):
+    for name in names:
+        prop = cls.__dict__[name]
+        assert isinstance(prop, property)
+        assert prop.fset is not None
+        assert prop.fdel is None
+        assert prop.__doc__ == ""
+
+
+def test_array_has_no_properties():
+    assert not any(isinstance(v, property) for v in vars(tempyx.DateTimeArray).values())
+
+
+def first_line(obj):
+    return obj.__doc__.split("\n", 1)[0]
+
+
+@pytest.mark.parametrize(
+    ("obj", "signature"),
+    [
+        (tempyx.linspace, "linspace(arg0: DateTime, arg1: DateTime, arg2: int) -> DateTimeArray"),
+        (
+            tempyx.arange,
+            "arange(arg0: DateTime, arg1: DateTime, arg2: TimeDelta) -> DateTimeArray",
+        ),
+        (tempyx.jd_to_datetime, "jd_to_datetime(arg0: float) -> DateTime"),
+        (tempyx.now, "now() -> DateTime"),
+    ]
+    + [(getattr(tempyx, n), f"{n}(arg0: int) -> TimeDelta") for n in DURATION_FIELDS],
+)
+def test_module_functions_show_classes_by_bare_name(obj, signature):
+    assert first_line(obj) == signature
+
+
+D = tempyx.DateTime
+T = tempyx.TimeDelta
+A = tempyx.DateTimeArray
+
+
+@pytest.mark.parametrize(
+    ("obj", "signature"),
+    [
+        (
+            D.__init__,
+            (
+                "__init__(self: tempyx.DateTime, year: int, month: int, day: int, hour: int = 0, "
+                "minute: int = 0, second: int = 0, nanosecond: int = 0) -> None"
+            ),
+        ),
+        (D.__repr__, "__repr__(self: tempyx.DateTime) -> str"),
+        (D.__str__, "__str__(self: tempyx.DateTime) -> str"),
+        (D.__add__, "__add__(self: tempyx.DateTime, arg0: TimeDelta) -> tempyx.DateTime"),
+        (
+            T.__init__,
+            (
+                "__init__(self: tempyx.TimeDelta, years: int = 0, months: int = 0, days: int = 0, "
+                "hours: int = 0, minutes: int = 0, seconds: int = 0, nanoseconds: int = 0) -> None"
+            ),
+        ),
+        (T.total_seconds, "total_seconds(self: tempyx.TimeDelta) -> float"),
+        (T.__repr__, "__repr__(self: tempyx.TimeDelta) -> str"),
+        (T.__str__, "__str__(self: tempyx.TimeDelta) -> str"),
+        (A.__init__, "__init__(self: tempyx.DateTimeArray, arg0: list[tempyx.DateTime]) -> None"),
+        (A.__getitem__, "__getitem__(self: tempyx.DateTimeArray, arg0: int) -> tempyx.DateTime"),
+        (A.__len__, "__len__(self: tempyx.DateTimeArray) -> int"),
+    ]
+    + [(getattr(D, n), f"{n}(self: tempyx.DateTime) -> {MATRIX}") for n in DATETIME_MATRICES]
+    + [(getattr(A, n), f"{n}(self: tempyx.DateTimeArray) -> list[float]") for n in ARRAY_FLOATS]
+    + [
+        (getattr(A, n), f"{n}(self: tempyx.DateTimeArray) -> list[{MATRIX}]")
+        for n in ARRAY_MATRICES
+    ],
+)
+def test_method_signature(obj, signature):
+    assert obj.__doc__ == signature + "\n"
+
+
+def test_sub_lists_both_overloads_in_registration_order():
+    assert D.__sub__.__doc__ == (
+        "__sub__(*args, **kwargs)\n"
+        "Overloaded function.\n"
+        "\n"
+        "1. __sub__(self: tempyx.DateTime, arg0: tempyx.DateTime) -> TimeDelta\n"
+        "\n"
+        "2. __sub__(self: tempyx.DateTime, arg0: TimeDelta) -> tempyx.DateTime\n"
+    )
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: tempyx.linspace(D(2020, 1, 1), D(2020, 1, 2), n=3),
+        lambda: tempyx.arange(D(2020, 1, 1), D(2020, 1, 2), step=tempyx.hours(1)),
+        lambda: tempyx.jd_to_datetime(jd=2451545.0),
+        lambda: tempyx.now(0),
+        lambda: tempyx.days(n=1),
+        lambda: D(2024, 1, 1).__add__(other=tempyx.days(1)),
+        lambda: A([D(2024, 1, 1)]).__getitem__(index=0),
+    ],
+)
+def test_operands_are_positional_only(call):
+    with pytest.raises(TypeError):
+        call()
+
+
+@pytest.mark.parametrize(
+    ("call", "expected"),
+    [
+        (lambda: tempyx.DateTime(year=2024, month=3, day=1, second=5).second, 5),
+        (lambda: tempyx.TimeDelta(nanoseconds=4).nanoseconds, 4),
+    ],
+)
+def test_constructors_take_keywords(call, expected):
+    assert call() == expected
