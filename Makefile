@@ -60,7 +60,7 @@ SAN_CPP_BUILD := build/san-cpp
 SAN_PY_BUILD := build/san-py
 UBSAN_ENV := UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-sanitize: sanitize-cpp sanitize-python
+sanitize: sanitize-python sanitize-cpp
 
 # The C++ tests with leak checking on (LeakSanitizer is part of ASan's runtime).
 sanitize-cpp: system-deps

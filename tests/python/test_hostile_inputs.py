@@ -33,9 +33,9 @@ ARRAY_ACCESSORS = [
     "gast", "gmst", "py", "px", "tai_minus_utc", "ut1_minus_utc",
 ] + FRAME_METHODS  # fmt: skip
 
-# Expected outcomes.  OK: any value whose description shows nothing non-finite where the library
-# computed it; "OK ..." : exactly that description; "Error" or "Error: text": that exception type,
-# with text in its message.
+# Expected outcomes.  OK: any value, with nothing non-finite in what the library computed;
+# "OK description": exactly that value; "TypeError" or "TypeError: text": that exception, with
+# text in its message.
 OK = "OK"
 MATRIX = "OK matrix (3, 3)"
 
@@ -61,21 +61,16 @@ DERIVED = ("jd_utc", "jd_ut1", "jd_tai", "jd_tt", "mjd_utc", "mjd_ut1", "mjd_tai
            "gmst", "gast", "px", "py")
 
 
-def overwritten(name, value, t=None):
-    t = DateTime(2020, 5, 17, 6, 30) if t is None else t
+def overwritten(name, value):
+    # An instant with one field set after construction: past any carry, or out of step with
+    # the calendar fields.
+    t = DateTime(2020, 5, 17, 6, 30)
     setattr(t, name, value)
     return t
 
 
-def at(field, value):
-    # An instant with one calendar field set after construction, past any carry.
-    t = DateTime(2000, 1, 1)
-    setattr(t, field, value)
-    return t
-
-
-def with_jd(jd, t=None):
-    return overwritten("jd_utc", jd, t)
+def with_jd(jd):
+    return overwritten("jd_utc", jd)
 
 
 def uninitialised(cls):
@@ -283,9 +278,9 @@ def test_arithmetic_overflow_names_the_field(op):
     cases = []
     for field, component in zip(DATETIME_FIELDS, DELTA_FIELDS):
         cases += [
-            (f"{field} leaves int32", f"at('{field}', {limit}) {op} {component}(1)",
+            (f"{field} leaves int32", f"overwritten('{field}', {limit}) {op} {component}(1)",
              f"OverflowError: {field}"),
-            (f"{field} reaches the limit", f"at('{field}', 0) {op} {component}({sign} * I32_MAX)",
+            (f"{field} reaches the limit", f"overwritten('{field}', 0) {op} {component}({sign} * I32_MAX)",
              OK),
         ]  # fmt: skip
     cases += [
