@@ -12,13 +12,13 @@ JOBS ?= 2
 CPP_BUILD := build/cpp
 APT_PACKAGES := libeigen3-dev libgtest-dev
 
-.PHONY: run test install deps system-deps test-python test-cpp clean \
+.PHONY: run test install deps system-deps test-python test-stubs test-cpp clean \
 	fuzz-deps fuzz-build fuzz fuzz-smoke sanitize sanitize-cpp sanitize-python
 
 run: install
 	$(VPY) examples/tour.py
 
-test: install test-python test-cpp fuzz-smoke
+test: install test-python test-stubs test-cpp fuzz-smoke
 
 # Debian packages the C++ build needs: Eigen 3.4 and GoogleTest.
 system-deps:
@@ -46,6 +46,10 @@ install: deps
 test-python: install
 	$(VPY) -m pytest -q
 
+# The installed type stubs (tempyx-stubs) must describe the installed module.
+test-stubs: install
+	$(VPY) -m mypy.stubtest tempyx --allowlist stubs/stubtest_allowlist.txt
+
 test-cpp: system-deps
 	cmake -S . -B $(CPP_BUILD) -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=ON >/dev/null
 	cmake --build $(CPP_BUILD) -j $(JOBS)
@@ -62,10 +66,12 @@ UBSAN_ENV := UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 sanitize: sanitize-python sanitize-cpp
 
-# The C++ tests with leak checking on (LeakSanitizer is part of ASan's runtime).
+# The C++ tests with leak checking on (LeakSanitizer is part of ASan's runtime);
+# the install-and-link test stays with test-cpp.
 sanitize-cpp: system-deps
 	cmake -S . -B $(SAN_CPP_BUILD) -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Debug \
-	  "-DCMAKE_CXX_FLAGS=-O1 $(SAN_FLAGS)" -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=ON >/dev/null
+	  "-DCMAKE_CXX_FLAGS=-O1 $(SAN_FLAGS)" -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=ON \
+	  -DTEMPYX_INSTALL=OFF >/dev/null
 	cmake --build $(SAN_CPP_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 $(UBSAN_ENV) ctest --test-dir $(SAN_CPP_BUILD) --output-on-failure -j $(JOBS)
 
@@ -103,7 +109,8 @@ fuzz-deps: system-deps
 fuzz-build: fuzz-deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug \
 	  "-DCMAKE_CXX_FLAGS=-O1 $(SAN_FLAGS) -fsanitize=fuzzer-no-link" \
-	  -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_FUZZERS=ON >/dev/null
+	  -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=OFF -DTEMPYX_INSTALL=OFF \
+	  -DTEMPYX_BUILD_FUZZERS=ON >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_native
 
 # Fuzzes from the corpus in fuzz/corpus; new inputs go to build/fuzz/corpus and

@@ -82,7 +82,8 @@ def render(rows: dict[int, tuple[Decimal, Decimal, Decimal]]) -> str:
         "",
         "namespace tempyx {",
         "",
-        f"static_assert(EOP_ROWS == {n}, \"generated table size\");",
+        "// clang-format off",
+        f'static_assert(EOP_ROWS == {n}, "generated table size");',
         "",
     ]
     for name, values in (
@@ -95,6 +96,8 @@ def render(rows: dict[int, tuple[Decimal, Decimal, Decimal]]) -> str:
         parts.append(column(values))
         parts.append("};")
         parts.append("")
+    parts.append("// clang-format on")
+    parts.append("")
     parts.append("}  // namespace tempyx")
     return "\n".join(parts) + "\n"
 

@@ -6,6 +6,13 @@ from datetime import date
 import pytest
 from hypothesis import given
 from hypothesis import strategies as st
+from tempyx_names import (
+    CALENDAR_FIELDS,
+    DATETIME_FLOAT_FIELDS,
+    DURATION_FIELDS,
+    INT32_MAX,
+    INT32_MIN,
+)
 
 from tempyx import (
     DateTime,
@@ -19,37 +26,17 @@ from tempyx import (
     years,
 )
 
-INT32_MIN = -(2**31)
-INT32_MAX = 2**31 - 1
-
-CALENDAR_FIELDS = ("year", "month", "day", "hour", "minute", "second", "nanosecond")
-COMPONENTS = ("years", "months", "days", "hours", "minutes", "seconds", "nanoseconds")
-DERIVED_FIELDS = (
-    "jd_utc",
-    "jd_ut1",
-    "jd_tai",
-    "jd_tt",
-    "mjd_utc",
-    "mjd_ut1",
-    "mjd_tai",
-    "mjd_tt",
-    "gmst",
-    "gast",
-    "px",
-    "py",
-)
-
 
 def calendar(t):
     return tuple(getattr(t, name) for name in CALENDAR_FIELDS)
 
 
 def components(d):
-    return tuple(getattr(d, name) for name in COMPONENTS)
+    return tuple(getattr(d, name) for name in DURATION_FIELDS)
 
 
 def derived(t):
-    return tuple(getattr(t, name) for name in DERIVED_FIELDS)
+    return tuple(getattr(t, name) for name in DATETIME_FLOAT_FIELDS)
 
 
 def jd_of_date(y, m, d):
@@ -87,7 +74,7 @@ def test_timedelta_defaults_to_seven_zeros():
     ("args", "kwargs", "expected"),
     [
         ((1, 2, 3, 4, 5, 6, 7), {}, (1, 2, 3, 4, 5, 6, 7)),
-        ((), dict(zip(COMPONENTS, (1, 2, 3, 4, 5, 6, 7))), (1, 2, 3, 4, 5, 6, 7)),
+        ((), dict(zip(DURATION_FIELDS, (1, 2, 3, 4, 5, 6, 7))), (1, 2, 3, 4, 5, 6, 7)),
         ((1, 2), {}, (1, 2, 0, 0, 0, 0, 0)),
         ((), {"days": 3, "nanoseconds": -9}, (0, 0, 3, 0, 0, 0, -9)),
         ((1,), {"seconds": 90}, (1, 0, 0, 0, 0, 90, 0)),
@@ -308,7 +295,7 @@ def test_march_plus_twelve_months_lands_two_days_after_march_of_next_year():
 
 def test_derived_fields_of_a_result_are_computed_afresh():
     t = DateTime(2020, 5, 17, 6, 30)
-    for name in DERIVED_FIELDS:
+    for name in DATETIME_FLOAT_FIELDS:
         setattr(t, name, 0.0)
     assert derived(t + TimeDelta()) == derived(DateTime(2020, 5, 17, 6, 30))
     assert derived(t - days(1)) == derived(DateTime(2020, 5, 16, 6, 30))

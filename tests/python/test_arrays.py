@@ -2,36 +2,20 @@
 
 import numpy as np
 import pytest
+from tempyx_names import (
+    ARRAY_FLOAT_ACCESSORS,
+    ARRAY_MATRIX_ACCESSORS,
+    CALENDAR_FIELDS,
+    DATETIME_FLOAT_FIELDS,
+    INT32_MAX,
+    INT32_MIN,
+)
 
 from tempyx import DateTime, DateTimeArray, TimeDelta
 
-CALENDAR_FIELDS = ("year", "month", "day", "hour", "minute", "second", "nanosecond")
-
-# Accessors whose values a single DateTime also exposes under the same name.  The list keeps
-# the class's registration order (gast, gmst, py, px), so a swapped pair shows up here.
-SHARED_FLOAT_ACCESSORS = (
-    "jd_utc",
-    "jd_ut1",
-    "jd_tai",
-    "jd_tt",
-    "mjd_utc",
-    "mjd_ut1",
-    "mjd_tai",
-    "mjd_tt",
-    "gast",
-    "gmst",
-    "py",
-    "px",
-)
-FLOAT_ACCESSORS = SHARED_FLOAT_ACCESSORS + ("tai_minus_utc", "ut1_minus_utc")
-MATRIX_ACCESSORS = (
-    "itrf_to_j2000",
-    "gtod_to_itrf",
-    "teme_to_gtod",
-    "tod_to_teme",
-    "mod_to_tod",
-    "j2000_to_mod",
-)
+# Accessors whose values a single DateTime also exposes under the same name, kept in the
+# array's registration order (gast, gmst, py, px), so a swapped pair shows up here.
+SHARED_FLOAT_ACCESSORS = tuple(n for n in ARRAY_FLOAT_ACCESSORS if n in DATETIME_FLOAT_FIELDS)
 
 # Instants with distinct leap-second offsets and Earth-orientation values.
 VARIED = (
@@ -88,7 +72,7 @@ def test_array_built_from_an_array_is_an_equal_independent_copy(varied):
     copy = DateTimeArray(varied)
     assert copy is not varied
     assert [calendar(t) for t in copy] == [calendar(t) for t in varied]
-    for name in FLOAT_ACCESSORS:
+    for name in ARRAY_FLOAT_ACCESSORS:
         assert getattr(copy, name)() == getattr(varied, name)()
 
 
@@ -96,7 +80,7 @@ def test_empty_array_is_falsy_and_every_accessor_gives_an_empty_list():
     arr = DateTimeArray([])
     assert len(arr) == 0
     assert not arr
-    for name in FLOAT_ACCESSORS + MATRIX_ACCESSORS:
+    for name in ARRAY_FLOAT_ACCESSORS + ARRAY_MATRIX_ACCESSORS:
         assert getattr(arr, name)() == []
     assert list(arr) == []
 
@@ -151,7 +135,7 @@ def test_ut1_minus_utc_of_the_elements(varied):
         assert jd_ut1 == pytest.approx(jd_utc + value / 86400, abs=1e-9)
 
 
-@pytest.mark.parametrize("name", MATRIX_ACCESSORS)
+@pytest.mark.parametrize("name", ARRAY_MATRIX_ACCESSORS)
 def test_matrix_accessor_gives_each_elements_matrix(varied, name):
     matrices = getattr(varied, name)()
     assert type(matrices) is list
@@ -178,7 +162,7 @@ def test_matrices_in_the_returned_list_are_independent(varied):
 # --- indexing -----------------------------------------------------------------
 
 
-@pytest.mark.parametrize("index", [1.0, "0", None, 2**31, -(2**31) - 1])
+@pytest.mark.parametrize("index", [1.0, "0", None, INT32_MAX + 1, INT32_MIN - 1])
 def test_index_must_be_an_int32(varied, index):
     with pytest.raises(TypeError):
         varied[index]
@@ -189,7 +173,7 @@ def test_negative_index_counts_from_the_end(varied, index, position):
     assert calendar(varied[index]) == calendar(DateTime(*VARIED[position]))
 
 
-@pytest.mark.parametrize("index", [5, 6, -6, 2**31 - 1, -(2**31)])
+@pytest.mark.parametrize("index", [5, 6, -6, INT32_MAX, INT32_MIN])
 def test_index_outside_the_array_raises_index_error(varied, index):
     with pytest.raises(IndexError):
         varied[index]

@@ -5,15 +5,13 @@ import datetime as pydt
 import math
 
 import pytest
+from tempyx_names import CALENDAR_FIELDS, DATETIME_FLOAT_FIELDS, INT32_MAX
 
 import tempyx
 
-INT32_MAX = 2**31 - 1
 JD_ORDINAL_OFFSET = 1721424.5  # Julian date of 0h on proleptic Gregorian day ordinal 0
 JD_ULP = math.ulp(2.45e6)  # resolution of a Julian date held in one double
 MJD_ULP = math.ulp(6.0e4)
-
-CALENDAR_FIELDS = ("year", "month", "day", "hour", "minute", "second", "nanosecond")
 
 # Earth-orientation rows (x and y in arcseconds, UT1 - UTC in seconds).
 FIRST_EOP_ROW = (-0.13307, 0.23007, -0.438771)  # MJD 48743, 1992-05-01
@@ -331,21 +329,7 @@ def test_copy_has_every_field_including_assigned_ones():
     t.px = 7.0
     copy = tempyx.DateTimeArray([t])[0]
     assert copy is not t
-    names = CALENDAR_FIELDS + (
-        "jd_utc",
-        "jd_ut1",
-        "jd_tai",
-        "jd_tt",
-        "mjd_utc",
-        "mjd_ut1",
-        "mjd_tai",
-        "mjd_tt",
-        "gmst",
-        "gast",
-        "px",
-        "py",
-    )
-    for name in names:
+    for name in CALENDAR_FIELDS + DATETIME_FLOAT_FIELDS:
         assert getattr(copy, name) == getattr(t, name), name
     assert tai_minus_utc(copy) == tai_minus_utc(t)
     assert ut1_minus_utc(copy) == ut1_minus_utc(t)

@@ -5,11 +5,10 @@ import math
 
 import numpy as np
 import pytest
+from tempyx_names import DATETIME_MATRIX_METHODS
 
 import tempyx
 
-METHODS = ("gtod_to_itrf", "teme_to_gtod", "tod_to_teme", "mod_to_tod", "j2000_to_mod")
-ALL_METHODS = METHODS + ("itrf_to_j2000",)
 ARCSEC = math.pi / (180 * 3600)
 J2000 = 2451545.0
 
@@ -30,7 +29,7 @@ def r3(angle):
 
 
 def matrices(t):
-    return {name: getattr(t, name)() for name in ALL_METHODS}
+    return {name: getattr(t, name)() for name in DATETIME_MATRIX_METHODS}
 
 
 def chain(t):
@@ -43,7 +42,7 @@ def t(request):
     return tempyx.DateTime(*request.param)
 
 
-@pytest.mark.parametrize("method", ALL_METHODS)
+@pytest.mark.parametrize("method", DATETIME_MATRIX_METHODS)
 def test_every_matrix_is_a_proper_rotation(t, method):
     m = getattr(t, method)()
     np.testing.assert_allclose(m @ m.T, np.eye(3), atol=1e-14)
@@ -115,7 +114,9 @@ def test_assigned_field_changes_only_the_matrices_that_read_it(field, changed):
     before = matrices(t)
     setattr(t, field, getattr(t, field) + 0.5)
     after = matrices(t)
-    differing = {name for name in ALL_METHODS if not np.array_equal(before[name], after[name])}
+    differing = {
+        name for name in DATETIME_MATRIX_METHODS if not np.array_equal(before[name], after[name])
+    }
     assert differing == changed
 
 
@@ -169,7 +170,7 @@ def test_polar_motion_full_matrix():
     np.testing.assert_allclose(t.gtod_to_itrf(), r2 @ r1, rtol=0, atol=1e-18)
 
 
-@pytest.mark.parametrize("method", ALL_METHODS)
+@pytest.mark.parametrize("method", DATETIME_MATRIX_METHODS)
 def test_returned_array_is_a_fresh_fortran_ordered_float64_copy(method):
     t = tempyx.DateTime(2020, 5, 17, 6, 30)
     m = getattr(t, method)()

@@ -11,33 +11,19 @@ import sys
 import textwrap
 
 import pytest
+from tempyx_names import (
+    CALENDAR_FIELDS,
+    CLASSES,
+    DATETIME_FLOAT_FIELDS,
+    DATETIME_MATRIX_METHODS,
+    INT32_MAX,
+    INT32_MIN,
+    MODULE_FUNCTIONS,
+)
 
 import tempyx
 
-CALENDAR_FIELDS = ("year", "month", "day", "hour", "minute", "second", "nanosecond")
-FLOAT_FIELDS = (
-    "px",
-    "py",
-    "gmst",
-    "gast",
-    "jd_utc",
-    "jd_ut1",
-    "jd_tai",
-    "jd_tt",
-    "mjd_utc",
-    "mjd_ut1",
-    "mjd_tai",
-    "mjd_tt",
-)
-EXPOSED_FIELDS = CALENDAR_FIELDS + FLOAT_FIELDS
-MATRIX_METHODS = (
-    "gtod_to_itrf",
-    "teme_to_gtod",
-    "tod_to_teme",
-    "mod_to_tod",
-    "j2000_to_mod",
-    "itrf_to_j2000",
-)
+EXPOSED_FIELDS = CALENDAR_FIELDS + DATETIME_FLOAT_FIELDS
 
 
 def snapshot(t):
@@ -49,24 +35,9 @@ def snapshot(t):
 
 def test_module_holds_eleven_functions_and_three_classes():
     public = {name for name in dir(tempyx) if not name.startswith("_")}
-    assert public == {
-        "linspace",
-        "arange",
-        "jd_to_datetime",
-        "now",
-        "years",
-        "months",
-        "days",
-        "hours",
-        "minutes",
-        "seconds",
-        "nanoseconds",
-        "DateTime",
-        "TimeDelta",
-        "DateTimeArray",
-    }
+    assert public == set(MODULE_FUNCTIONS) | set(CLASSES)
     assert tempyx.__doc__ is None
-    for name in ("DateTime", "TimeDelta", "DateTimeArray"):
+    for name in CLASSES:
         cls = getattr(tempyx, name)
         assert cls.__module__ == "tempyx"
         assert cls.__qualname__ == name
@@ -79,7 +50,7 @@ def test_constructor_signature():
     )
 
 
-@pytest.mark.parametrize("method", MATRIX_METHODS)
+@pytest.mark.parametrize("method", DATETIME_MATRIX_METHODS)
 def test_matrix_method_signature(method):
     doc = getattr(tempyx.DateTime, method).__doc__
     assert doc.splitlines()[0] == (
@@ -104,8 +75,8 @@ def test_clock_fields_default_to_zero():
         ((2024, 3), {"day": 1, "nanosecond": 7}, (2024, 3, 1, 0, 0, 0, 7)),
         ((2024,), {"day": 2, "month": 3, "minute": 4, "hour": 5}, (2024, 3, 2, 5, 4, 0, 0)),
         ((2024, True, 1), {}, (2024, 1, 1, 0, 0, 0, 0)),  # bool is an int
-        ((2024, 2**31 - 1, 1), {}, (2024, 2**31 - 1, 1, 0, 0, 0, 0)),  # month kept as given
-        ((-(2**31), 3, 1), {}, (-(2**31), 3, 1, 0, 0, 0, 0)),
+        ((2024, INT32_MAX, 1), {}, (2024, INT32_MAX, 1, 0, 0, 0, 0)),  # month kept as given
+        ((INT32_MIN, 3, 1), {}, (INT32_MIN, 3, 1, 0, 0, 0, 0)),
     ],
 )
 def test_constructor_accepts_positions_and_keywords(args, kwargs, expected):
@@ -127,8 +98,8 @@ def test_constructor_accepts_objects_with_index():
         pytest.param((2024, 3), {}, id="missing-day"),
         pytest.param((), {"year": 2024, "month": 3}, id="missing-day-keyword"),
         pytest.param((2024, 3, 1.0), {}, id="integral-float"),
-        pytest.param((2024, 3, 2**31), {}, id="above-int32"),
-        pytest.param((2024, 3, -(2**31) - 1), {}, id="below-int32"),
+        pytest.param((2024, 3, INT32_MAX + 1), {}, id="above-int32"),
+        pytest.param((2024, 3, INT32_MIN - 1), {}, id="below-int32"),
         pytest.param((2024, 3, None), {}, id="none"),
         pytest.param((2024, 3, "1"), {}, id="str"),
         pytest.param((2024, 3, 1, 0, 0, 0, 0, 0), {}, id="eight-arguments"),
@@ -152,7 +123,7 @@ def test_refusal_names_the_accepted_signature():
 
 @pytest.mark.parametrize(
     ("field", "value"),
-    [(name, 2030) for name in CALENDAR_FIELDS] + [(name, 0.0) for name in FLOAT_FIELDS],
+    [(name, 2030) for name in CALENDAR_FIELDS] + [(name, 0.0) for name in DATETIME_FLOAT_FIELDS],
 )
 def test_assigning_an_attribute_stores_only_that_attribute(field, value):
     t = tempyx.DateTime(2020, 5, 17, 6, 30, 15, 500)
@@ -188,7 +159,7 @@ def test_attribute_types():
     with pytest.raises(TypeError):
         t.year = 2030.0
     with pytest.raises(TypeError):
-        t.year = 2**31
+        t.year = INT32_MAX + 1
     with pytest.raises(TypeError):
         t.jd_utc = "2451545"
     with pytest.raises(TypeError):

@@ -6,6 +6,7 @@ from datetime import date, timedelta
 import pytest
 from hypothesis import given
 from hypothesis import strategies as st
+from tempyx_names import CALENDAR_FIELDS, INT32_MIN
 
 import tempyx
 from tempyx import (
@@ -23,10 +24,6 @@ from tempyx import (
     years,
 )
 
-INT32_MIN = -(2**31)
-INT32_MAX = 2**31 - 1
-
-CALENDAR_FIELDS = ("year", "month", "day", "hour", "minute", "second", "nanosecond")
 JD_OF_ORDINAL_ZERO = 1721424.5  # Julian date of 0h UTC on the day before 0001-01-01
 
 

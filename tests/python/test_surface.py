@@ -1,60 +1,45 @@
 """The module's registered surface: what exists, in which order, and how its signatures read."""
 
 import pytest
+from tempyx_names import (
+    ARRAY_FLOAT_ACCESSORS,
+    ARRAY_MATRIX_ACCESSORS,
+    CALENDAR_FIELDS,
+    CLASSES,
+    DATETIME_FLOAT_FIELDS,
+    DATETIME_MATRIX_METHODS,
+    DURATION_FIELDS,
+    EARTH_ORIENTATION_FIELDS,
+    JULIAN_DATES,
+    MODULE_FUNCTIONS,
+)
 
 import tempyx
 
 # Attributes that the interpreter or pybind11 put on every class on their own.
 CLASS_INTERNALS = {"__module__", "__doc__", "__dict__", "__weakref__", "_pybind11_conduit_v1_"}
 
-MODULE_FUNCTIONS = [
-    "linspace",
-    "arange",
-    "jd_to_datetime",
-    "now",
-    "years",
-    "months",
-    "days",
-    "hours",
-    "minutes",
-    "seconds",
-    "nanoseconds",
-]
-CLASSES = ["DateTime", "TimeDelta", "DateTimeArray"]
-
-CALENDAR_FIELDS = ["year", "month", "day", "hour", "minute", "second", "nanosecond"]
-DATES = ["jd_utc", "jd_ut1", "jd_tai", "jd_tt", "mjd_utc", "mjd_ut1", "mjd_tai", "mjd_tt"]
-DURATION_FIELDS = ["years", "months", "days", "hours", "minutes", "seconds", "nanoseconds"]
-
-DATETIME_PROPERTIES = CALENDAR_FIELDS + ["px", "py", "gmst", "gast"] + DATES
-DATETIME_MATRICES = [
-    "gtod_to_itrf",
-    "teme_to_gtod",
-    "tod_to_teme",
-    "mod_to_tod",
-    "j2000_to_mod",
-    "itrf_to_j2000",
-]
-ARRAY_FLOATS = DATES + ["gast", "gmst", "py", "px", "tai_minus_utc", "ut1_minus_utc"]
-ARRAY_MATRICES = [
-    "itrf_to_j2000",
-    "gtod_to_itrf",
-    "teme_to_gtod",
-    "tod_to_teme",
-    "mod_to_tod",
-    "j2000_to_mod",
-]
-
+# Everything each class registers, in registration order.
 CLASS_ORDER = {
-    "DateTime": (
-        ["__init__"]
-        + CALENDAR_FIELDS
-        + ["px", "py", "gmst", "gast", "__repr__", "__str__", "__sub__", "__add__"]
-        + DATES
-        + DATETIME_MATRICES
-    ),
-    "TimeDelta": ["__init__"] + DURATION_FIELDS + ["total_seconds", "__repr__", "__str__"],
-    "DateTimeArray": ["__init__", "__getitem__", "__len__"] + ARRAY_FLOATS + ARRAY_MATRICES,
+    "DateTime": [
+        "__init__",
+        *CALENDAR_FIELDS,
+        *EARTH_ORIENTATION_FIELDS,
+        "__repr__",
+        "__str__",
+        "__sub__",
+        "__add__",
+        *JULIAN_DATES,
+        *DATETIME_MATRIX_METHODS,
+    ],
+    "TimeDelta": ["__init__", *DURATION_FIELDS, "total_seconds", "__repr__", "__str__"],
+    "DateTimeArray": [
+        "__init__",
+        "__getitem__",
+        "__len__",
+        *ARRAY_FLOAT_ACCESSORS,
+        *ARRAY_MATRIX_ACCESSORS,
+    ],
 }
 
 MATRIX = "numpy.ndarray[numpy.float64[3, 3]]"
@@ -62,7 +47,7 @@ MATRIX = "numpy.ndarray[numpy.float64[3, 3]]"
 
 def test_module_holds_its_functions_then_its_classes_in_registration_order():
     public = [name for name in tempyx.__dict__ if not name.startswith("_")]
-    assert public == MODULE_FUNCTIONS + CLASSES
+    assert public == [*MODULE_FUNCTIONS, *CLASSES]
     assert tempyx.__doc__ is None
 
 
@@ -79,7 +64,7 @@ def test_class_attributes_follow_registration_order(name):
 @pytest.mark.parametrize(
     ("cls", "names"),
     [
-        (tempyx.DateTime, DATETIME_PROPERTIES),
+        (tempyx.DateTime, CALENDAR_FIELDS + DATETIME_FLOAT_FIELDS),
         (tempyx.TimeDelta, DURATION_FIELDS),
     ],
 )
@@ -149,11 +134,14 @@ A = tempyx.DateTimeArray
         (A.__getitem__, "__getitem__(self: tempyx.DateTimeArray, arg0: int) -> tempyx.DateTime"),
         (A.__len__, "__len__(self: tempyx.DateTimeArray) -> int"),
     ]
-    + [(getattr(D, n), f"{n}(self: tempyx.DateTime) -> {MATRIX}") for n in DATETIME_MATRICES]
-    + [(getattr(A, n), f"{n}(self: tempyx.DateTimeArray) -> list[float]") for n in ARRAY_FLOATS]
+    + [(getattr(D, n), f"{n}(self: tempyx.DateTime) -> {MATRIX}") for n in DATETIME_MATRIX_METHODS]
+    + [
+        (getattr(A, n), f"{n}(self: tempyx.DateTimeArray) -> list[float]")
+        for n in ARRAY_FLOAT_ACCESSORS
+    ]
     + [
         (getattr(A, n), f"{n}(self: tempyx.DateTimeArray) -> list[{MATRIX}]")
-        for n in ARRAY_MATRICES
+        for n in ARRAY_MATRIX_ACCESSORS
     ],
 )
 def test_method_signature(obj, signature):

@@ -1,11 +1,9 @@
 """Text forms of instants and durations: str is the bare form, repr the tagged one."""
 
 import pytest
+from tempyx_names import INT32_MAX, INT32_MIN
 
 from tempyx import DateTime, TimeDelta, months, seconds
-
-INT32_MIN = -(2**31)
-INT32_MAX = 2**31 - 1
 
 
 @pytest.mark.parametrize(

@@ -20,8 +20,7 @@ EopValues eop_at(double mjd_utc) {
   const double m = std::floor(mjd_utc);
   const int k = static_cast<int>(m - vEOPMJD[0]);
   const double f = mjd_utc - m;
-  return {interpolate(vEOPx, k, f), interpolate(vEOPy, k, f),
-          interpolate(vUTC_MINUS_UT1, k, f)};
+  return {interpolate(vEOPx, k, f), interpolate(vEOPy, k, f), interpolate(vUTC_MINUS_UT1, k, f)};
 }
 
 }  // namespace tempyx

@@ -8,6 +8,7 @@
 
 namespace tempyx {
 
+// clang-format off
 static_assert(EOP_ROWS == 11536, "generated table size");
 
 const double vEOPMJD[EOP_ROWS] = {
@@ -5789,5 +5790,7 @@ const double vUTC_MINUS_UT1[EOP_ROWS] = {
     0.01042, 0.010595, 0.010856, 0.01111, 0.0113, 0.011289, 0.011097, 0.01074,
     0.010321, 0.009906, 0.009529, 0.009373, 0.009491, 0.009821, 0.010365, 0.010983,
 };
+
+// clang-format on
 
 }  // namespace tempyx

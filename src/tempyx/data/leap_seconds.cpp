@@ -15,8 +15,7 @@ const double vTAI_MINUS_UTC[LEAP_ROWS] = {
 };
 
 const Eigen::VectorXd LEAP_JDS = Eigen::Map<const Eigen::VectorXd>(vLEAP_JDS, LEAP_ROWS);
-const Eigen::VectorXd TAI_MINUS_UTC =
-    Eigen::Map<const Eigen::VectorXd>(vTAI_MINUS_UTC, LEAP_ROWS);
+const Eigen::VectorXd TAI_MINUS_UTC = Eigen::Map<const Eigen::VectorXd>(vTAI_MINUS_UTC, LEAP_ROWS);
 
 double tai_minus_utc_at(double jd_utc) {
   // The first row's offset also stands for every earlier instant, so the scan

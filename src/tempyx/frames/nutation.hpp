@@ -8,11 +8,11 @@ namespace tempyx {
 
 // Delaunay arguments of the IAU 1980 theory, radians, not reduced to one turn.
 struct FundamentalArguments {
-  double l;        // mean anomaly of the Moon
-  double lprime;   // mean anomaly of the Sun
-  double f;        // mean argument of latitude of the Moon, F
-  double d;        // mean elongation of the Moon from the Sun, D
-  double omega;    // mean longitude of the Moon's ascending node, Omega
+  double l;       // mean anomaly of the Moon
+  double lprime;  // mean anomaly of the Sun
+  double f;       // mean argument of latitude of the Moon, F
+  double d;       // mean elongation of the Moon from the Sun, D
+  double omega;   // mean longitude of the Moon's ascending node, Omega
 };
 
 // The five arguments at centuries_tt Julian centuries of TT since J2000.0.

@@ -41,9 +41,9 @@ std::vector<Eigen::Matrix3d> DateTimeArray::get_matrix_attribute(
 
 #define TEMPYX_DOUBLE_ACCESSOR(name) \
   std::vector<double> DateTimeArray::name() const { return get_double_attribute(&DateTime::name); }
-#define TEMPYX_MATRIX_ACCESSOR(name)                             \
-  std::vector<Eigen::Matrix3d> DateTimeArray::name() const {     \
-    return get_matrix_attribute(&DateTime::name);                \
+#define TEMPYX_MATRIX_ACCESSOR(name)                         \
+  std::vector<Eigen::Matrix3d> DateTimeArray::name() const { \
+    return get_matrix_attribute(&DateTime::name);            \
   }
 
 TEMPYX_DOUBLE_ACCESSOR(jd_utc)

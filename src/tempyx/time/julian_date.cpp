@@ -1,8 +1,8 @@
 #include "tempyx/time/julian_date.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 #include <string>

@@ -31,21 +31,24 @@ double total_seconds(const TimeDelta& delta) {
 using tempyx::detail::checked_add;
 using tempyx::detail::checked_sub;
 
-DateTime DateTime::operator+(const TimeDelta& d) const {
-  return DateTime(checked_add(year, d.years, "year"), checked_add(month, d.months, "month"),
-                  checked_add(day, d.days, "day"), checked_add(hour, d.hours, "hour"),
-                  checked_add(minute, d.minutes, "minute"),
-                  checked_add(second, d.seconds, "second"),
-                  checked_add(nanosecond, d.nanoseconds, "nanosecond"));
+namespace {
+
+// The instant whose seven calendar fields are combine(field, component), pair
+// by pair, set up afresh.
+using FieldOp = int32_t (*)(int32_t, int32_t, const char*);
+
+DateTime shifted(const DateTime& t, const TimeDelta& d, FieldOp combine) {
+  return DateTime(combine(t.year, d.years, "year"), combine(t.month, d.months, "month"),
+                  combine(t.day, d.days, "day"), combine(t.hour, d.hours, "hour"),
+                  combine(t.minute, d.minutes, "minute"), combine(t.second, d.seconds, "second"),
+                  combine(t.nanosecond, d.nanoseconds, "nanosecond"));
 }
 
-DateTime DateTime::operator-(const TimeDelta& d) const {
-  return DateTime(checked_sub(year, d.years, "year"), checked_sub(month, d.months, "month"),
-                  checked_sub(day, d.days, "day"), checked_sub(hour, d.hours, "hour"),
-                  checked_sub(minute, d.minutes, "minute"),
-                  checked_sub(second, d.seconds, "second"),
-                  checked_sub(nanosecond, d.nanoseconds, "nanosecond"));
-}
+}  // namespace
+
+DateTime DateTime::operator+(const TimeDelta& d) const { return shifted(*this, d, checked_add); }
+
+DateTime DateTime::operator-(const TimeDelta& d) const { return shifted(*this, d, checked_sub); }
 
 TimeDelta DateTime::operator-(const DateTime& o) const {
   return {checked_sub(year, o.year, "years"),

@@ -1,0 +1,336 @@
+"""tempyx: UTC instants on the UTC, UT1, TAI and TT scales, IAU 1982 sidereal
+time, IAU 1980 nutation, IAU 1976 precession and the rotations between the
+J2000, MOD, TOD, TEME, GTOD and ITRF frames.
+
+Units and conventions used throughout:
+
+* Julian dates (``jd_*``) and modified Julian dates (``mjd_*``) are in days;
+  MJD = JD - 2400000.5.
+* Time-scale offsets are in seconds.
+* Angles are in radians, except polar motion ``px`` and ``py``, which are in
+  arcseconds.
+* Every frame matrix is a rotation M with ``r_target = M @ r_source``
+  (column vectors), named ``source_to_target``; its inverse is ``M.T``.
+* Integer arguments are signed 32-bit; a value outside -2**31 .. 2**31-1, a
+  float or any other type is refused with TypeError.
+* Derived values are computed once, when an instant is made.  Assigning an
+  attribute afterwards stores that value only and recomputes nothing.
+"""
+
+from collections.abc import Iterator, Sequence
+from typing import overload
+
+import numpy as np
+from numpy.typing import NDArray
+
+# The classes' runtime metaclass is pybind11's ``pybind11_builtins.pybind11_type``,
+# a subclass of ``type`` with no public members of its own; it is named here so
+# that the stubs describe the classes as they are.
+class _Pybind11Type(type): ...
+
+def linspace(dt1: DateTime, dt2: DateTime, n: int, /) -> DateTimeArray:
+    """
+    Generate n evenly spaced DateTime objects between two specified DateTime points
+
+    :param dt1: The first DateTime
+    :param dt2: The second DateTime
+    :param n: The number of DateTime objects to generate
+    :return: A vector of DateTime objects
+
+    Works on the UTC Julian-date axis: only ``jd_utc`` of the bounds is read,
+    both bounds are included, and each instant is rebuilt from its Julian date
+    with :func:`jd_to_datetime` (so seconds may read a few microseconds off).
+    ``n == 0`` gives an empty array; ``n == 1`` gives the instant at
+    ``dt1.jd_utc``; a negative ``n`` raises ValueError.
+    """
+
+def arange(dt1: DateTime, dt2: DateTime, step: TimeDelta, /) -> DateTimeArray:
+    """
+    Generate DateTime objects between two specified DateTime points with a specified step size.
+
+    :param dt1: The first DateTime
+    :param dt2: The second DateTime
+    :param step: The step size
+    :return: A vector of DateTime objects
+
+    The step is ``step.total_seconds() / 86400`` days (a year counts 365.25
+    days and a month 31 days).  The count is ``(dt2.jd_utc - dt1.jd_utc) /
+    step`` truncated toward zero, so ``dt2`` itself and a last partial step are
+    never produced.  A zero step, a step pointing away from ``dt2`` or a count
+    outside the signed 32-bit range raises ValueError.
+    """
+
+def jd_to_datetime(jd: float, /) -> DateTime:
+    """Convert a Julian Date to a DateTime object.
+
+    ``jd`` is a Julian date on the UTC scale, in days.  Dates from 1582-10-15
+    on are Gregorian, earlier ones Julian-calendar.  Seconds and nanoseconds
+    are truncated, not rounded: a double resolves about 40 microseconds near
+    the present.  A non-finite ``jd`` or one whose day number does not fit a
+    signed 32-bit integer raises ValueError.
+    """
+
+def now() -> DateTime:
+    """Get the current DateTime.
+
+    The system wall clock read in UTC, at microsecond resolution (the
+    nanosecond field is always a multiple of 1000).
+    """
+
+def years(count: int, /) -> TimeDelta:
+    """A TimeDelta of ``count`` years (nominally 365.25 days each)."""
+
+def months(count: int, /) -> TimeDelta:
+    """A TimeDelta of ``count`` months (nominally 31 days each)."""
+
+def days(count: int, /) -> TimeDelta:
+    """A TimeDelta of ``count`` days."""
+
+def hours(count: int, /) -> TimeDelta:
+    """A TimeDelta of ``count`` hours (not reduced: ``hours(36)`` holds 36 hours)."""
+
+def minutes(count: int, /) -> TimeDelta:
+    """A TimeDelta of ``count`` minutes."""
+
+def seconds(count: int, /) -> TimeDelta:
+    """A TimeDelta of ``count`` seconds."""
+
+def nanoseconds(count: int, /) -> TimeDelta:
+    """A TimeDelta of ``count`` nanoseconds."""
+
+class DateTime(metaclass=_Pybind11Type):
+    """A UTC calendar instant (proleptic Gregorian calendar).
+
+    Construction carries overflowing clock fields upward (nanosecond into
+    second, second into minute, minute into hour, hour into day) and then
+    computes every derived attribute once.  Nothing else is normalised: a day
+    past the month's end, a month outside 1..12 and negative fields are kept
+    as given, and the Julian date is that of the instant the fields denote.
+
+    Outside the built-in tables: before 1972-01-01 TAI-UTC is 10 s; outside
+    MJD 48743..60278 (1992-05-01..2023-11-30) UT1-UTC, px and py are those of
+    the nearest end row of the Earth-orientation table.
+
+    Instants compare by identity only; there is no ordering, hashing by value,
+    pickling or iteration.
+    """
+
+    def __init__(
+        self,
+        year: int,
+        month: int,
+        day: int,
+        hour: int = 0,
+        minute: int = 0,
+        second: int = 0,
+        nanosecond: int = 0,
+    ) -> None:
+        """Build the instant from UTC calendar fields and compute every derived
+        attribute.  A carry that pushes a field past the signed 32-bit range
+        raises OverflowError naming the field."""
+
+    year: int
+    """Calendar year, UTC (proleptic Gregorian)."""
+    month: int
+    """Month, kept as given (1..12 in ordinary use; never normalised)."""
+    day: int
+    """Day of the month (may exceed the month's length after arithmetic)."""
+    hour: int
+    """Hour, 0..23 after the carry unless given negative."""
+    minute: int
+    """Minute, 0..59 after the carry unless given negative."""
+    second: int
+    """Second, 0..59 after the carry unless given negative; second 60 carries
+    into the next minute (a leap second has no distinct representation)."""
+    nanosecond: int
+    """Nanoseconds within the second, 0..999999999 after the carry unless
+    given negative."""
+    px: float
+    """Polar motion x, arcseconds (interpolated from the daily table)."""
+    py: float
+    """Polar motion y, arcseconds (interpolated from the daily table)."""
+    gmst: float
+    """Greenwich mean sidereal time (IAU 1982), radians.  Not wrapped: lies in
+    (-2*pi, 2*pi) and is negative before about 1999-12-31 17:21 UT1."""
+    gast: float
+    """Greenwich apparent sidereal time, radians: ``gmst`` plus the equation of
+    the equinoxes (dpsi*cos(mean obliquity) + 0.00264" sin(Omega) +
+    0.000063" sin(2 Omega)).  Not wrapped."""
+
+    def __repr__(self) -> str:  # noqa: PYI029 -- registered by the module, with its own text form
+        """``<DateTime: Y-M-D h:m:s.ns>`` with unpadded fields."""
+
+    def __str__(self) -> str:  # noqa: PYI029
+        """``Y-M-D h:m:s.ns``: the calendar fields as stored, unpadded; the part
+        after the dot is the nanosecond count itself."""
+
+    @overload
+    def __sub__(self, other: DateTime, /) -> TimeDelta:
+        """Calendar difference: the seven field differences (self minus other),
+        without carry or borrow.  Not an elapsed time."""
+
+    @overload
+    def __sub__(self, delta: TimeDelta, /) -> DateTime:
+        """Field-by-field difference, then a fresh instant from the result."""
+
+    def __add__(self, delta: TimeDelta, /) -> DateTime:
+        """Field-by-field sum of the calendar fields and the duration's
+        components, then a fresh instant from the sums.  ``DateTime(2024, 1,
+        31) + months(1)`` holds February 31 and names 2024-03-02.  A field
+        sum outside the signed 32-bit range raises OverflowError naming the
+        field."""
+
+    jd_utc: float
+    """Julian date, UTC, days."""
+    jd_ut1: float
+    """Julian date, UT1, days: ``jd_utc + (UT1-UTC)/86400``."""
+    jd_tai: float
+    """Julian date, TAI, days: ``jd_utc + (TAI-UTC)/86400``."""
+    jd_tt: float
+    """Julian date, TT, days: ``jd_tai + 32.184/86400``."""
+    mjd_utc: float
+    """Modified Julian date, UTC, days (``jd_utc - 2400000.5``)."""
+    mjd_ut1: float
+    """Modified Julian date, UT1, days."""
+    mjd_tai: float
+    """Modified Julian date, TAI, days."""
+    mjd_tt: float
+    """Modified Julian date, TT, days."""
+
+    def gtod_to_itrf(self) -> NDArray[np.float64]:
+        """Polar motion, GTOD to ITRF: ``R2(-xp) @ R1(-yp)`` from ``px``, ``py``.
+        A new (3, 3) float64 array, ``r_itrf = M @ r_gtod``."""
+
+    def teme_to_gtod(self) -> NDArray[np.float64]:
+        """Earth rotation, TEME to GTOD: ``R3(gmst)``.
+        A new (3, 3) float64 array, ``r_gtod = M @ r_teme``."""
+
+    def tod_to_teme(self) -> NDArray[np.float64]:
+        """Equation of the equinoxes, TOD to TEME: ``R3(dpsi*cos(mean
+        obliquity))`` (without GAST's two small sin(Omega) terms).
+        A new (3, 3) float64 array, ``r_teme = M @ r_tod``."""
+
+    def mod_to_tod(self) -> NDArray[np.float64]:
+        """IAU 1980 nutation, MOD to TOD: ``R1(-eps-deps) @ R3(-dpsi) @ R1(eps)``.
+        A new (3, 3) float64 array, ``r_tod = M @ r_mod``."""
+
+    def j2000_to_mod(self) -> NDArray[np.float64]:
+        """IAU 1976 precession, J2000 to MOD: ``R3(-z) @ R2(theta) @ R3(-zeta)``.
+        A new (3, 3) float64 array, ``r_mod = M @ r_j2000``."""
+
+    def itrf_to_j2000(self) -> NDArray[np.float64]:
+        """The whole chain, ITRF to J2000: the transpose of
+        ``gtod_to_itrf @ teme_to_gtod @ tod_to_teme @ mod_to_tod @ j2000_to_mod``.
+        A new (3, 3) float64 array, ``r_j2000 = M @ r_itrf``."""
+
+class TimeDelta(metaclass=_Pybind11Type):
+    """A calendar duration of seven independent signed 32-bit components.
+
+    Components are never reduced (90 seconds stay 90 seconds).  Adding one to
+    a DateTime works field by field on the calendar fields.
+    """
+
+    def __init__(
+        self,
+        years: int = 0,
+        months: int = 0,
+        days: int = 0,
+        hours: int = 0,
+        minutes: int = 0,
+        seconds: int = 0,
+        nanoseconds: int = 0,
+    ) -> None: ...
+
+    years: int
+    months: int
+    days: int
+    hours: int
+    minutes: int
+    seconds: int
+    nanoseconds: int
+
+    def total_seconds(self) -> float:
+        """Nominal length in seconds: a year counts 365.25 days, a month 31
+        days (2678400 s), a day 86400 s; nanoseconds are divided by 1e9."""
+
+    def __repr__(self) -> str:  # noqa: PYI029
+        """``<TimeDelta: 1Y 2M 3D 4h 5m 6s 7ns>``."""
+
+    def __str__(self) -> str:  # noqa: PYI029
+        """``1Y 2M 3D 4h 5m 6s 7ns``."""
+
+class DateTimeArray(metaclass=_Pybind11Type):
+    """An immutable sequence of DateTime instants, with every quantity and frame
+    matrix available for all instants at once as a list."""
+
+    def __init__(self, datetimes: Sequence[DateTime] | DateTimeArray, /) -> None:
+        """Copy the instants of a list, tuple or DateTimeArray, in order."""
+
+    def __getitem__(self, index: int, /) -> DateTime:
+        """A copy of element ``index``; negative indices count from the end,
+        out of range raises IndexError."""
+
+    def __len__(self) -> int: ...
+    def __iter__(self) -> Iterator[DateTime]:
+        """Not defined at run time: ``for t in arr`` and ``list(arr)`` go through
+        ``__getitem__`` with 0, 1, 2, ... until IndexError.  Declared so that
+        type checkers without that legacy protocol (mypy) accept iteration."""
+    def jd_utc(self) -> list[float]:
+        """Julian dates, UTC, days."""
+
+    def jd_ut1(self) -> list[float]:
+        """Julian dates, UT1, days."""
+
+    def jd_tai(self) -> list[float]:
+        """Julian dates, TAI, days."""
+
+    def jd_tt(self) -> list[float]:
+        """Julian dates, TT, days."""
+
+    def mjd_utc(self) -> list[float]:
+        """Modified Julian dates, UTC, days."""
+
+    def mjd_ut1(self) -> list[float]:
+        """Modified Julian dates, UT1, days."""
+
+    def mjd_tai(self) -> list[float]:
+        """Modified Julian dates, TAI, days."""
+
+    def mjd_tt(self) -> list[float]:
+        """Modified Julian dates, TT, days."""
+
+    def gast(self) -> list[float]:
+        """Greenwich apparent sidereal time, radians (not wrapped)."""
+
+    def gmst(self) -> list[float]:
+        """Greenwich mean sidereal time (IAU 1982), radians (not wrapped)."""
+
+    def py(self) -> list[float]:
+        """Polar motion y, arcseconds."""
+
+    def px(self) -> list[float]:
+        """Polar motion x, arcseconds."""
+
+    def tai_minus_utc(self) -> list[float]:
+        """TAI - UTC (leap-second offset), seconds."""
+
+    def ut1_minus_utc(self) -> list[float]:
+        """UT1 - UTC, seconds."""
+
+    def itrf_to_j2000(self) -> list[NDArray[np.float64]]:
+        """ITRF to J2000 matrices, one new (3, 3) float64 array per instant."""
+
+    def gtod_to_itrf(self) -> list[NDArray[np.float64]]:
+        """Polar-motion matrices, GTOD to ITRF, one per instant."""
+
+    def teme_to_gtod(self) -> list[NDArray[np.float64]]:
+        """Earth-rotation matrices, TEME to GTOD, one per instant."""
+
+    def tod_to_teme(self) -> list[NDArray[np.float64]]:
+        """Equation-of-the-equinoxes matrices, TOD to TEME, one per instant."""
+
+    def mod_to_tod(self) -> list[NDArray[np.float64]]:
+        """Nutation matrices, MOD to TOD, one per instant."""
+
+    def j2000_to_mod(self) -> list[NDArray[np.float64]]:
+        """Precession matrices, J2000 to MOD, one per instant."""

@@ -1,0 +1,67 @@
+"""The example scripts run as a user runs them and produce what they promise."""
+
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+import erfa
+import numpy as np
+import pytest
+
+ROOT = Path(__file__).resolve().parents[2]
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+
+def run_example(name: str, *args: str, env: dict | None = None) -> str:
+    completed = subprocess.run(
+        [sys.executable, str(ROOT / "examples" / name), *args],
+        check=False,
+        capture_output=True,
+        text=True,
+        timeout=300,
+        env={**os.environ, "MPLBACKEND": "Agg", **(env or {})},
+    )
+    assert completed.returncode == 0, completed.stderr
+    return completed.stdout
+
+
+@pytest.mark.parametrize("how", ["argument", "environment"])
+def test_tour_writes_its_plot_where_asked(tmp_path, how):
+    png = tmp_path / "out" / "tour.png"
+    if how == "argument":
+        out = run_example("tour.py", "--output", str(png))
+    else:
+        out = run_example("tour.py", env={"TEMPYX_TOUR_PNG": str(png)})
+    assert png.read_bytes().startswith(PNG_SIGNATURE)
+    assert png.stat().st_size > 20_000  # three panels of data, not an empty canvas
+    assert "11 leap-second steps" in out  # 1992-07-01 ... 2017-01-01 inside the table
+    assert "2024-2-31" in out
+
+
+def erfa_teme_to_j2000(jd_utc: np.ndarray) -> np.ndarray:
+    """TEME -> J2000 from ERFA's IAU 1976/1980 routines, independent of tempyx."""
+    tai1, tai2 = erfa.utctai(jd_utc, 0.0)
+    tt1, tt2 = erfa.taitt(tai1, tai2)
+    dpsi, _ = erfa.nut80(tt1, tt2)
+    equinox = erfa.rz(
+        dpsi * np.cos(erfa.obl80(tt1, tt2)), np.broadcast_to(np.eye(3), (len(jd_utc), 3, 3))
+    )
+    j2000_to_teme = equinox @ erfa.nutm80(tt1, tt2) @ erfa.pmat76(tt1, tt2)
+    return np.transpose(j2000_to_teme, (0, 2, 1))
+
+
+def test_teme_to_j2000_agrees_with_erfa(tmp_path):
+    csv = tmp_path / "states.csv"
+    run_example("teme_to_j2000.py", "--output", str(csv))
+    table = np.loadtxt(csv, delimiter=",", skiprows=1)
+    assert table.shape == (145, 13)  # a day at 10-minute steps, both ends
+    assert np.allclose(np.diff(table[:, 0]), 1 / 144, rtol=0, atol=1e-9)
+    r_teme, v_teme, r_j2000, v_j2000 = (table[:, k : k + 3] for k in (1, 4, 7, 10))
+    m = erfa_teme_to_j2000(table[:, 0])
+    # tempyx's IAU 1980 fundamental arguments differ from ERFA's by a few
+    # arcseconds, which moves nutation by < 0.1 mas: about 3 mm at LEO radius.
+    assert np.abs(r_j2000 - np.einsum("nij,nj->ni", m, r_teme)).max() < 1e-5  # km
+    assert np.abs(v_j2000 - np.einsum("nij,nj->ni", m, v_teme)).max() < 1e-8  # km/s
+    shift = np.linalg.norm(r_j2000 - r_teme, axis=1)
+    assert shift.min() > 1.0  # a real rotation (about 20 arcseconds in 2024), not identity
