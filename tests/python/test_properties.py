@@ -5,6 +5,7 @@ import datetime as pydt
 import numpy as np
 from hypothesis import given, settings
 from hypothesis import strategies as st
+from strategies import calendar_fields
 
 import tempyx
 
@@ -20,21 +21,8 @@ CALENDAR_FIELDS = ["year", "month", "day", "hour", "minute", "second", "nanoseco
 SETTINGS = settings(max_examples=60, deadline=None)
 
 
-def calendar(years):
-    """Strategy for the seven fields of an ordinary instant in the given years."""
-    return st.tuples(
-        years,
-        st.integers(1, 12),
-        st.integers(1, 28),
-        st.integers(0, 23),
-        st.integers(0, 59),
-        st.integers(0, 59),
-        st.integers(0, 999_999_999),
-    )
-
-
-instants = calendar(st.integers(1, 9999)).map(lambda f: tempyx.DateTime(*f))
-gregorian_instants = calendar(st.integers(1583, 9999)).map(lambda f: tempyx.DateTime(*f))
+instants = calendar_fields(st.integers(1, 9999)).map(lambda f: tempyx.DateTime(*f))
+gregorian_instants = calendar_fields(st.integers(1583, 9999)).map(lambda f: tempyx.DateTime(*f))
 
 
 def fields(t):
