@@ -1,5 +1,8 @@
 # tempyx: `make run` builds, installs into .venv and runs the tour;
-# `make test` runs the whole suite (Python and C++).
+# `make test` runs the whole suite (Python and C++) and a short fuzzing run;
+# `make sanitize` runs the C++ tests and the Python suite under AddressSanitizer
+# and UndefinedBehaviorSanitizer, with LeakSanitizer checks; `make fuzz` fuzzes
+# the native core for FUZZ_SECONDS (default 600).
 
 SHELL := /bin/bash
 PYTHON ?= $(shell PYENV_VERSION=3.12 pyenv which python3.12 2>/dev/null || command -v python3.12)
@@ -9,12 +12,13 @@ JOBS ?= 2
 CPP_BUILD := build/cpp
 APT_PACKAGES := libeigen3-dev libgtest-dev
 
-.PHONY: run test install deps system-deps test-python test-stubs test-cpp bench clean
+.PHONY: run test install deps system-deps test-python test-stubs test-cpp bench clean \
+	fuzz-deps fuzz-build fuzz fuzz-smoke sanitize sanitize-cpp sanitize-python
 
 run: install
 	$(VPY) examples/tour.py
 
-test: install test-python test-stubs test-cpp
+test: install test-python test-stubs test-cpp fuzz-smoke
 
 # Debian packages the C++ build needs: Eigen 3.4 and GoogleTest.
 system-deps:
@@ -65,6 +69,78 @@ bench: install
 	$(VPY) benchmarks/compare_erfa.py --native $(BENCH_BUILD)/tempyx_native_benchmarks \
 	  --json $(BENCH_BUILD)/compare.json
 	$(VPY) benchmarks/scaling.py --out $(BENCH_BUILD)/scaling.png --json $(BENCH_BUILD)/scaling.json
+
+# Sanitizer builds.  UBSan's float-cast-overflow is not part of "undefined";
+# float-divide-by-zero stays off, since the sequences divide by a zero step on
+# purpose and refuse the infinite quotient.
+SAN_FLAGS := -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all \
+	-fno-omit-frame-pointer
+SAN_CPP_BUILD := build/san-cpp
+SAN_PY_BUILD := build/san-py
+UBSAN_ENV := UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+sanitize: sanitize-python sanitize-cpp
+
+# The C++ tests with leak checking on (LeakSanitizer is part of ASan's runtime);
+# the install-and-link test stays with test-cpp.
+sanitize-cpp: system-deps
+	cmake -S . -B $(SAN_CPP_BUILD) -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Debug \
+	  "-DCMAKE_CXX_FLAGS=-O1 $(SAN_FLAGS)" -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=ON \
+	  -DTEMPYX_INSTALL=OFF >/dev/null
+	cmake --build $(SAN_CPP_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 $(UBSAN_ENV) ctest --test-dir $(SAN_CPP_BUILD) --output-on-failure -j $(JOBS)
+
+# The extension built with the sanitizers into its own target directory, put
+# ahead of the venv's copy on PYTHONPATH.  The interpreter is not instrumented,
+# so gcc's ASan runtime is preloaded, with libstdc++ beside it so that ASan can
+# intercept C++ throws.  Python objects come from malloc so that ASan sees them
+# too.  CPython does not free everything at exit, so the suite runs without
+# leak detection; tests/sanitize/python_leaks.py then checks with LeakSanitizer
+# that no allocation made in the extension leaks per call.
+SAN_PRELOAD = $(shell g++ -print-file-name=libasan.so):$(shell g++ -print-file-name=libstdc++.so)
+SAN_PY_ENV = LD_PRELOAD=$(SAN_PRELOAD) PYTHONMALLOC=malloc PYTHONPATH=$(SAN_PY_BUILD)/site \
+	$(UBSAN_ENV)
+sanitize-python: install
+	flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation --no-deps --upgrade \
+	  --target $(SAN_PY_BUILD)/site -C build-dir=$(SAN_PY_BUILD)/build -C cmake.build-type=Debug \
+	  -C cmake.define.CMAKE_CXX_COMPILER=g++ "--config-settings=cmake.define.CMAKE_CXX_FLAGS=-O1 $(SAN_FLAGS)" .
+	$(SAN_PY_ENV) ASAN_OPTIONS=detect_leaks=0 $(VPY) -c \
+	  'import tempyx; assert "$(SAN_PY_BUILD)" in tempyx.__file__, tempyx.__file__'
+	$(SAN_PY_ENV) ASAN_OPTIONS=detect_leaks=0 $(VPY) -m pytest -q -p no:cacheprovider
+	$(SAN_PY_ENV) ASAN_OPTIONS=detect_leaks=0 $(VPY) tests/sanitize/python_leaks.py
+
+# libFuzzer needs clang and its runtime.
+FUZZ_APT_PACKAGES := clang-14 libclang-rt-14-dev
+FUZZ_BUILD := build/fuzz
+FUZZ_SECONDS ?= 600
+fuzz-deps: system-deps
+	@missing=""; for p in $(FUZZ_APT_PACKAGES); do \
+	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing$$missing"; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	fi
+
+fuzz-build: fuzz-deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug \
+	  "-DCMAKE_CXX_FLAGS=-O1 $(SAN_FLAGS) -fsanitize=fuzzer-no-link" \
+	  -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=OFF -DTEMPYX_INSTALL=OFF \
+	  -DTEMPYX_BUILD_FUZZERS=ON >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_native
+
+# Fuzzes from the corpus in fuzz/corpus; new inputs go to build/fuzz/corpus and
+# a crashing input to build/fuzz/crash-*.  The log's last lines give the runs.
+fuzz: fuzz-build
+	@mkdir -p $(FUZZ_BUILD)/corpus
+	@echo "fuzzing for $(FUZZ_SECONDS) s (log: $(FUZZ_BUILD)/fuzz.log)"
+	@$(FUZZ_BUILD)/fuzz_native -max_total_time=$(FUZZ_SECONDS) -max_len=256 -timeout=10 \
+	  -rss_limit_mb=2048 -malloc_limit_mb=512 -print_final_stats=1 \
+	  -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus fuzz/corpus \
+	  >$(FUZZ_BUILD)/fuzz.log 2>&1 || { tail -n 60 $(FUZZ_BUILD)/fuzz.log; exit 1; }
+	@grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)' $(FUZZ_BUILD)/fuzz.log
+
+fuzz-smoke:
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
 
 clean:
 	rm -rf build $(VENV)

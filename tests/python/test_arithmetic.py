@@ -6,6 +6,7 @@ from datetime import date
 import pytest
 from hypothesis import given
 from hypothesis import strategies as st
+from strategies import calendar_fields
 from tempyx_names import (
     CALENDAR_FIELDS,
     DATETIME_FLOAT_FIELDS,
@@ -340,15 +341,7 @@ def test_instant_minus_itself_is_zero():
     assert components(t - t) == (0,) * 7
 
 
-in_range_fields = st.tuples(
-    st.integers(-4000, 4000),
-    st.integers(1, 12),
-    st.integers(1, 28),
-    st.integers(0, 23),
-    st.integers(0, 59),
-    st.integers(0, 59),
-    st.integers(0, 999_999_999),
-)
+in_range_fields = calendar_fields(st.integers(-4000, 4000))
 
 
 @given(in_range_fields, in_range_fields)

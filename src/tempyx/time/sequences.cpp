@@ -49,7 +49,8 @@ DateTimeArray datetime_arange(DateTime dt1, DateTime dt2, TimeDelta step) {
   const double quotient = (jd2 - jd1) / step_days;
   if (!std::isfinite(quotient)) {
     throw std::invalid_argument(
-        "arange: the step is zero, so the number of instants is not finite");
+        "arange: the number of instants is not finite (a zero step, or a bound whose "
+        "Julian date is not finite)");
   }
   const double count_real = std::trunc(quotient);
   if (count_real > std::numeric_limits<int32_t>::max() ||

@@ -15,7 +15,18 @@
 #include "tempyx/time/julian_date.hpp"
 #include "tempyx/time/timedelta.hpp"
 
-#ifdef __GLIBC__
+// AddressSanitizer supplies its own allocator, which an interposed malloc
+// would bypass; sanitized builds skip this check.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEMPYX_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+#ifdef __SANITIZE_ADDRESS__
+#define TEMPYX_SANITIZED_ALLOCATOR 1
+#endif
+
+#if defined(__GLIBC__) && !defined(TEMPYX_SANITIZED_ALLOCATOR)
 
 namespace {
 bool counting = false;
@@ -147,6 +158,6 @@ TEST(NoHeap, FrameMatricesAllocateNothing) {
 
 #else
 
-TEST(NoHeap, NeedsTheGnuCLibraryToCountAllocations) { GTEST_SKIP(); }
+TEST(NoHeap, NeedsTheGnuCLibraryWithoutASanToCountAllocations) { GTEST_SKIP(); }
 
 #endif

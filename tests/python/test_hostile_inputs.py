@@ -1,0 +1,511 @@
+"""Hostile inputs at every script entry point: each gives a value or a clear exception.
+
+The cases run in child interpreters, a batch per topic, so that a crash inside the extension
+fails the test that provoked it instead of killing the test run.  Each case is a Python
+expression evaluated in the child; its outcome is either a short description of the value or
+the exception's type name (with its message), and is compared with the expected outcome.
+"""
+
+import json
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+I32_MAX = 2**31 - 1
+I32_MIN = -(2**31)
+EXTREMES = [I32_MIN, -1, 0, I32_MAX]
+NOT_INT32 = ["2**31", "-2**31 - 1", "2**64", "1.5", "'1'", "None", "float('nan')"]
+HOSTILE_FLOATS = ["nan", "inf", "-inf", "1e308", "-1e308", "5e-324", "-0.0"]
+
+DATETIME_FIELDS = ["year", "month", "day", "hour", "minute", "second", "nanosecond"]
+DELTA_FIELDS = ["years", "months", "days", "hours", "minutes", "seconds", "nanoseconds"]
+FLOAT_FIELDS = [
+    "px", "py", "gmst", "gast",
+    "jd_utc", "jd_ut1", "jd_tai", "jd_tt", "mjd_utc", "mjd_ut1", "mjd_tai", "mjd_tt",
+]  # fmt: skip
+FRAME_METHODS = [
+    "gtod_to_itrf", "teme_to_gtod", "tod_to_teme", "mod_to_tod", "j2000_to_mod", "itrf_to_j2000",
+]  # fmt: skip
+ARRAY_ACCESSORS = [
+    "jd_utc", "jd_ut1", "jd_tai", "jd_tt", "mjd_utc", "mjd_ut1", "mjd_tai", "mjd_tt",
+    "gast", "gmst", "py", "px", "tai_minus_utc", "ut1_minus_utc",
+] + FRAME_METHODS  # fmt: skip
+
+# Expected outcomes.  OK: any value, with nothing non-finite in what the library computed;
+# "OK description": exactly that value; "TypeError" or "TypeError: text": that exception, with
+# text in its message.
+OK = "OK"
+MATRIX = "OK matrix (3, 3)"
+
+# Library errors come out of the extension as these; pybind11 reports argument-conversion
+# failures as TypeError.
+CLEAN_EXCEPTIONS = {"TypeError", "ValueError", "OverflowError", "MemoryError", "IndexError"}
+
+# Run in each child before the cases.  Unless AddressSanitizer is loaded (it reserves terabytes
+# of address space for its shadow memory), the child's address space is capped at 8 GiB so that
+# an allocation the machine could satisfy still fails quickly rather than filling memory.
+CHILD = r"""
+import json, math, resource, sys
+if "libasan" not in open("/proc/self/maps").read():
+    resource.setrlimit(resource.RLIMIT_AS, (8 << 30, 8 << 30))
+import tempyx
+from tempyx import *
+
+nan, inf = math.nan, math.inf
+I32_MAX, I32_MIN = 2**31 - 1, -(2**31)
+a = DateTime(2000, 1, 1)
+b = DateTime(3000, 1, 1)
+DERIVED = ("jd_utc", "jd_ut1", "jd_tai", "jd_tt", "mjd_utc", "mjd_ut1", "mjd_tai", "mjd_tt",
+           "gmst", "gast", "px", "py")
+
+
+def overwritten(name, value):
+    # An instant with one field set after construction: past any carry, or out of step with
+    # the calendar fields.
+    t = DateTime(2020, 5, 17, 6, 30)
+    setattr(t, name, value)
+    return t
+
+
+def with_jd(jd):
+    return overwritten("jd_utc", jd)
+
+
+def uninitialised(cls):
+    return cls.__new__(cls)
+
+
+class SubDateTime(DateTime):
+    @property
+    def label(self):
+        return "sub"
+
+
+class NoSuperInit(DateTime):
+    def __init__(self, *args):
+        pass
+
+
+class NoSuperInitDelta(TimeDelta):
+    def __init__(self, *args):
+        pass
+
+
+class FakeSequence:
+    # A sequence that claims any length and holds three instants.
+    def __init__(self, n):
+        self.n = n
+
+    def __len__(self):
+        return self.n
+
+    def __getitem__(self, i):
+        if 0 <= i < 3:
+            return DateTime(2000, 1, 1 + i)
+        raise IndexError(i)
+
+
+def nonfinite(t):
+    return any(not math.isfinite(getattr(t, name)) for name in DERIVED)
+
+
+def describe(r):
+    if isinstance(r, DateTime):
+        return "DateTime " + str(r) + (" nonfinite" if nonfinite(r) else "")
+    if isinstance(r, TimeDelta):
+        return "TimeDelta " + str(r)
+    if isinstance(r, DateTimeArray):
+        bad = any(nonfinite(r[i]) for i in range(len(r)))
+        return f"DateTimeArray len={len(r)}" + (" nonfinite" if bad else "")
+    if type(r).__name__ == "ndarray":
+        return f"matrix {r.shape}"
+    if isinstance(r, list):
+        return f"list len={len(r)}"
+    return repr(r)
+
+
+for label, source in json.loads(sys.stdin.read()):
+    print(json.dumps({"start": label}), flush=True)
+    try:
+        outcome = "OK " + describe(eval(source))
+    except BaseException as e:
+        outcome = f"{type(e).__name__}: {e}"
+    print(json.dumps({"label": label, "outcome": outcome}), flush=True)
+print(json.dumps({"done": True}), flush=True)
+"""
+
+
+def under_asan():
+    with open("/proc/self/maps") as maps:
+        return "libasan" in maps.read()
+
+
+def run_batch(cases, timeout=120):
+    """Runs (label, source, expected) cases in one child; returns the list of mismatches."""
+    payload = json.dumps([[label, source] for label, source, _ in cases])
+    proc = subprocess.run(
+        [sys.executable, "-c", CHILD],
+        check=False,
+        input=payload,
+        capture_output=True,
+        text=True,
+        timeout=timeout,
+    )
+    records = [json.loads(line) for line in proc.stdout.splitlines() if line.startswith("{")]
+    outcomes = {r["label"]: r["outcome"] for r in records if "outcome" in r}
+    started = [r["start"] for r in records if "start" in r]
+    if proc.returncode != 0 or not any(r.get("done") for r in records):
+        last = started[-1] if started else "(before the first case)"
+        pytest.fail(
+            f"child died with exit code {proc.returncode} during case {last!r}\n"
+            + textwrap.indent(proc.stderr[-4000:], "    ")
+        )
+    mismatches = []
+    for label, _, expected in cases:
+        outcome = outcomes[label]
+        if not matches(outcome, expected):
+            mismatches.append(f"{label}: expected {expected!r}, got {outcome!r}")
+    return mismatches
+
+
+def matches(outcome, expected):
+    kind = outcome.split(":", 1)[0]
+    if kind not in CLEAN_EXCEPTIONS and not outcome.startswith("OK "):
+        return False  # an exception the library does not document (RuntimeError, SystemError…)
+    if expected == OK:
+        return outcome.startswith("OK ") and "nonfinite" not in outcome
+    if expected.startswith("OK "):
+        return outcome == expected
+    name, _, text = expected.partition(": ")
+    return kind == name and text in outcome
+
+
+def check(cases):
+    mismatches = run_batch(cases)
+    assert not mismatches, "\n".join(mismatches)
+
+
+def datetime_args(position, value):
+    args = [2000, 1, 1, 0, 0, 0, 0]
+    args[position] = value
+    return ", ".join(map(str, args))
+
+
+def test_constructor_takes_any_int32_in_every_field():
+    cases = [
+        (f"{name}={value}", f"DateTime({datetime_args(i, value)})", OK)
+        for i, name in enumerate(DATETIME_FIELDS)
+        for value in EXTREMES
+    ]
+    cases += [
+        ("all INT32_MIN", "DateTime(*[I32_MIN] * 7)", OK),
+        ("nanosecond carry reaches second limit", "DateTime(1, 1, 1, 0, 0, I32_MAX, I32_MAX)",
+         "OverflowError: second"),
+        ("second carry into minute at its limit", "DateTime(1, 1, 1, 0, I32_MAX, 60)",
+         "OverflowError: minute"),
+        ("minute carry into hour at its limit", "DateTime(1, 1, 1, I32_MAX, 60)",
+         "OverflowError: hour"),
+        ("hour carry into day at its limit", "DateTime(1, 1, I32_MAX, 24)", "OverflowError: day"),
+        ("all INT32_MAX", "DateTime(*[I32_MAX] * 7)", "OverflowError"),
+        ("keywords at the extremes", "DateTime(year=I32_MIN, month=I32_MAX, day=I32_MIN)", OK),
+        ("missing day", "DateTime(2000, 1)", "TypeError"),
+        ("eight arguments", "DateTime(1, 1, 1, 0, 0, 0, 0, 0)", "TypeError"),
+        ("unknown keyword", "DateTime(2000, 1, 1, hours=1)", "TypeError"),
+    ]  # fmt: skip
+    cases += [
+        (f"{name}={bad}", f"DateTime({datetime_args(i, bad)})", "TypeError")
+        for i, name in enumerate(DATETIME_FIELDS)
+        for bad in NOT_INT32
+    ]
+    check(cases)
+
+
+def test_julian_date_conversion_refuses_what_no_day_number_fits():
+    day_max, day_min = I32_MAX, I32_MIN
+    cases = [
+        (f"jd {x}", f"jd_to_datetime(float('{x}'))", "ValueError")
+        for x in ["nan", "inf", "-inf", "1e308", "-1e308", "1.7976931348623157e308"]
+    ]
+    cases += [
+        ("smallest subnormal", "jd_to_datetime(5e-324)", "OK DateTime -4712-1-1 12:0:0.0"),
+        ("negative subnormal", "jd_to_datetime(-5e-324)", OK),
+        ("negative zero", "jd_to_datetime(-0.0)", "OK DateTime -4712-1-1 12:0:0.0"),
+        ("last day number", f"jd_to_datetime({day_max} - 0.5)", OK),
+        ("past the last day number", f"jd_to_datetime({day_max} + 0.5)", "ValueError"),
+        ("first day number", f"jd_to_datetime({day_min} - 0.5)", OK),
+        ("before the first day number", f"jd_to_datetime({day_min} - 1.0)", "ValueError"),
+        ("int argument", "jd_to_datetime(2451545)", "OK DateTime 2000-1-1 12:0:0.0"),
+        ("int beyond double", "jd_to_datetime(10**400)", "TypeError"),
+        ("text", "jd_to_datetime('2451545')", "TypeError"),
+        ("None", "jd_to_datetime(None)", "TypeError"),
+        ("clock", "now()", OK),
+    ]
+    check(cases)
+
+
+def test_durations_take_any_int32_and_refuse_the_rest():
+    factories = ["years", "months", "days", "hours", "minutes", "seconds", "nanoseconds"]
+    cases = [(f"{f}({v})", f"{f}({v})", OK) for f in factories for v in EXTREMES]
+    cases += [(f"{f}({bad})", f"{f}({bad})", "TypeError") for f in factories for bad in NOT_INT32]
+    cases += [
+        ("all INT32_MAX", "TimeDelta(*[I32_MAX] * 7).total_seconds()", OK),
+        ("all INT32_MIN", "TimeDelta(*[I32_MIN] * 7).total_seconds()", OK),
+        ("mixed extremes", "TimeDelta(I32_MAX, I32_MIN, I32_MAX, I32_MIN, I32_MAX, I32_MIN, 1)", OK),
+        ("text of extremes", "str(TimeDelta(*[I32_MIN] * 7))",
+         ("OK '-2147483648Y -2147483648M -2147483648D -2147483648h -2147483648m -2147483648s "
+         "-2147483648ns'")),
+        ("eight components", "TimeDelta(1, 2, 3, 4, 5, 6, 7, 8)", "TypeError"),
+    ]  # fmt: skip
+    cases += [
+        (f"set {name}={bad}", f"setattr(TimeDelta(), '{name}', {bad})", "TypeError")
+        for name in DELTA_FIELDS
+        for bad in NOT_INT32
+    ]
+    cases += [
+        (f"set {name}={v}", f"setattr(TimeDelta(), '{name}', {v})", "OK None")
+        for name in DELTA_FIELDS
+        for v in (I32_MIN, I32_MAX)
+    ]
+    check(cases)
+
+
+@pytest.mark.parametrize("op", ["+", "-"])
+def test_arithmetic_overflow_names_the_field(op):
+    sign = 1 if op == "+" else -1
+    limit = "I32_MAX" if op == "+" else "I32_MIN"
+    cases = []
+    for field, component in zip(DATETIME_FIELDS, DELTA_FIELDS):
+        cases += [
+            (f"{field} leaves int32", f"overwritten('{field}', {limit}) {op} {component}(1)",
+             f"OverflowError: {field}"),
+            (f"{field} reaches the limit", f"overwritten('{field}', 0) {op} {component}({sign} * I32_MAX)",
+             OK),
+        ]  # fmt: skip
+    cases += [
+        ("carry after the sum", f"DateTime(1, 1, I32_MAX) {op} hours({sign} * 24)",
+         "OverflowError: day"),
+        ("None operand", f"a {op} None", "TypeError"),
+        ("int operand", f"a {op} 1", "TypeError"),
+        ("float operand", f"a {op} 1.5", "TypeError"),
+        ("durations together", f"TimeDelta() {op} TimeDelta()", "TypeError"),
+        ("duration first", f"days(1) {op} a", "TypeError"),
+    ]  # fmt: skip
+    check(cases)
+
+
+def test_calendar_difference_overflow_names_the_component():
+    cases = [
+        (f"{component} difference", f"DateTime({datetime_args(i, 'I32_MIN')}) - DateTime({datetime_args(i, 1)})",
+         f"OverflowError: {component}")
+        for i, component in enumerate(DELTA_FIELDS)
+    ]  # fmt: skip
+    cases += [
+        ("widest difference that fits",
+         "DateTime(I32_MAX, I32_MAX, I32_MAX) - DateTime(0, 0, 0)",
+         "OK TimeDelta 2147483647Y 2147483647M 2147483647D 0h 0m 0s 0ns"),
+        ("sum of instants", "a + b", "TypeError"),
+    ]  # fmt: skip
+    check(cases)
+
+
+def test_field_assignment_takes_any_int32_and_float():
+    cases = [
+        (f"set {name}={v}", f"setattr(a, '{name}', {v})", "OK None")
+        for name in DATETIME_FIELDS
+        for v in (I32_MIN, I32_MAX)
+    ]
+    cases += [
+        (f"set {name}={bad}", f"setattr(a, '{name}', {bad})", "TypeError")
+        for name in DATETIME_FIELDS
+        for bad in NOT_INT32
+    ]
+    cases += [
+        (f"set {name}={x}", f"setattr(a, '{name}', float('{x}'))", "OK None")
+        for name in FLOAT_FIELDS
+        for x in HOSTILE_FLOATS
+    ]
+    cases += [
+        (f"set {name}=10**400", f"setattr(a, '{name}', 10**400)", "TypeError")
+        for name in FLOAT_FIELDS
+    ]
+    check(cases)
+
+
+def test_frame_methods_take_overwritten_derived_fields():
+    cases = [
+        (f"{method} with {name}={x}",
+         f"overwritten('{name}', float('{x}')).{method}()", MATRIX)
+        for name in ("px", "py", "gmst", "gast")
+        for x in HOSTILE_FLOATS
+        for method in FRAME_METHODS
+    ]  # fmt: skip
+    # Arithmetic starts again from the calendar fields, so scribbled derived fields vanish.
+    cases += [
+        (f"sum after {name}={x}", f"overwritten('{name}', float('{x}')) + days(1)", OK)
+        for name in FLOAT_FIELDS
+        for x in ("nan", "inf")
+    ]
+    check(cases)
+
+
+def test_sequences_refuse_absurd_sizes_cleanly():
+    if under_asan():
+        pytest.skip("AddressSanitizer aborts on a failed operator new instead of throwing")
+    cases = [
+        ("linspace of 2**31 - 1 instants", "linspace(a, b, I32_MAX)", "MemoryError"),
+        ("arange with an int32 count memory cannot hold",
+         "arange(a, a + seconds(I32_MAX - 1), seconds(1))", "MemoryError"),
+        ("array from a sequence claiming 2**31 + 5 items", "DateTimeArray(FakeSequence(2**31 + 5))",
+         "MemoryError"),
+    ]  # fmt: skip
+    check(cases)
+
+
+def test_sequences_refuse_bad_counts_and_bounds():
+    cases = [
+        ("linspace n=-1", "linspace(a, b, -1)", "ValueError: vector"),
+        ("linspace n=INT32_MIN", "linspace(a, b, I32_MIN)", "ValueError: vector"),
+        ("linspace n=2**31", "linspace(a, b, 2**31)", "TypeError"),
+        ("linspace n=0", "linspace(a, b, 0)", "OK DateTimeArray len=0"),
+        ("linspace n=1", "linspace(a, b, 1)", "OK DateTimeArray len=1"),
+        ("linspace n=2.0", "linspace(a, b, 2.0)", "TypeError"),
+        ("linspace bound None", "linspace(a, None, 3)", "TypeError"),
+        ("arange over a millennium in nanoseconds", "arange(a, b, nanoseconds(1))",
+         "ValueError: 32-bit"),
+        ("arange over 68 years in seconds", "arange(DateTime(1950, 1, 1), DateTime(2030, 1, 1), seconds(1))",
+         "ValueError: 32-bit"),
+        ("arange zero step", "arange(a, b, TimeDelta())", "ValueError"),
+        ("arange zero span and step", "arange(a, a, TimeDelta())", "ValueError"),
+        ("arange step cancelling to zero", "arange(a, b, TimeDelta(years=4, days=-1461))",
+         "ValueError"),
+        ("arange step away from the end", "arange(b, a, days(1))", "ValueError: vector"),
+        ("arange widest steps", "arange(a, b, TimeDelta(*[I32_MAX] * 7))", "OK DateTimeArray len=0"),
+        ("arange widest negative steps", "arange(a, b, TimeDelta(*[I32_MIN] * 7))",
+         "OK DateTimeArray len=0"),
+        ("arange span shorter than a step", "arange(a, a + days(1), days(2))",
+         "OK DateTimeArray len=0"),
+        ("arange step None", "arange(a, b, None)", "TypeError"),
+    ]  # fmt: skip
+    for x in ("nan", "inf", "-inf", "1e308", "-1e308"):
+        cases += [
+            (f"linspace from jd {x}", f"linspace(with_jd(float('{x}')), b, 3)", "ValueError"),
+            (f"linspace to jd {x}", f"linspace(a, with_jd(float('{x}')), 3)", "ValueError"),
+            (f"linspace n=1 at jd {x}", f"linspace(with_jd(float('{x}')), b, 1)", "ValueError"),
+            (f"arange from jd {x}", f"arange(with_jd(float('{x}')), b, days(1))", "ValueError"),
+            (f"arange to jd {x}", f"arange(a, with_jd(float('{x}')), days(1))", "ValueError"),
+        ]
+    cases += [
+        ("linspace across the widest bounds", "linspace(with_jd(-1e308), with_jd(1e308), 3)",
+         "ValueError"),
+        ("linspace of subnormal jds", "linspace(with_jd(5e-324), with_jd(-5e-324), 3)",
+         "OK DateTimeArray len=3"),
+    ]  # fmt: skip
+    check(cases)
+
+
+def test_array_positions_beyond_either_end():
+    cases = [
+        (f"index {i}", f"linspace(a, b, 3)[{i}]", "IndexError") for i in (3, -4, I32_MAX, I32_MIN)
+    ]
+    cases += [(f"index {i}", f"linspace(a, b, 3)[{i}]", OK) for i in (0, 2, -1, -3)]
+    cases += [
+        ("index of empty", "DateTimeArray([])[0]", "IndexError"),
+        ("index -1 of empty", "DateTimeArray([])[-1]", "IndexError"),
+        ("index 2**31", "linspace(a, b, 3)[2**31]", "TypeError"),
+        ("index slice", "linspace(a, b, 3)[0:2]", "TypeError"),
+        ("index text", "linspace(a, b, 3)['0']", "TypeError"),
+        ("iteration ends", "len(list(linspace(a, b, 5)))", "OK 5"),
+    ]
+    cases += [(f"empty {m}", f"DateTimeArray([]).{m}()", "OK list len=0") for m in ARRAY_ACCESSORS]
+    check(cases)
+
+
+def test_array_construction_refuses_non_instants():
+    cases = [
+        ("None", "DateTimeArray(None)", "TypeError"),
+        ("ints", "DateTimeArray([1, 2])", "TypeError"),
+        ("None element", "DateTimeArray([a, None])", "TypeError"),
+        ("duration element", "DateTimeArray([a, days(1)])", "TypeError"),
+        ("text", "DateTimeArray('ab')", "TypeError"),
+        ("generator", "DateTimeArray(x for x in [a])", "TypeError"),
+        ("keyword", "DateTimeArray(datetimes=[a])", "TypeError"),
+        ("tuple", "DateTimeArray((a, b))", "OK DateTimeArray len=2"),
+        ("sequence claiming 2**62 items", "DateTimeArray(FakeSequence(2**62))", "ValueError"),
+        ("sequence shorter than it claims", "DateTimeArray(FakeSequence(10))", "IndexError"),
+        ("sequence as long as it claims", "DateTimeArray(FakeSequence(3))",
+         "OK DateTimeArray len=3"),
+        ("scribbled elements",
+         ("[getattr(DateTimeArray([overwritten('px', nan), overwritten('gmst', inf)]), m)() "
+         "for m in dir(DateTimeArray) if not m.startswith('_')]"), "OK list len=20"),
+    ]  # fmt: skip
+    check(cases)
+
+
+def test_subclass_instances_work_as_their_base():
+    cases = [
+        ("construct", "SubDateTime(2000, 1, 1).label", "OK 'sub'"),
+        ("sum", "SubDateTime(2000, 1, 1) + days(1)", "OK DateTime 2000-1-2 0:0:0.0"),
+        ("difference", "SubDateTime(2000, 1, 2) - a", "OK TimeDelta 0Y 0M 1D 0h 0m 0s 0ns"),
+        ("linspace bounds", "linspace(SubDateTime(2000, 1, 1), SubDateTime(2000, 1, 3), 3)",
+         "OK DateTimeArray len=3"),
+        ("array element", "DateTimeArray([SubDateTime(2000, 1, 1)])[0]",
+         "OK DateTime 2000-1-1 0:0:0.0"),
+        ("frames", "SubDateTime(2000, 1, 1).itrf_to_j2000()", MATRIX),
+        ("subclass skipping __init__", "NoSuperInit(2000, 1, 1)", "TypeError: __init__"),
+        ("duration subclass skipping __init__", "NoSuperInitDelta()", "TypeError: __init__"),
+    ]  # fmt: skip
+    check(cases)
+
+
+def test_instances_that_skipped_init_refuse_every_use():
+    members = {
+        "DateTime": DATETIME_FIELDS + FLOAT_FIELDS + [f"{m}()" for m in FRAME_METHODS]
+        + ["__repr__()", "__str__()", "__add__(days(1))", "__sub__(days(1))", "__sub__(a)"],
+        "TimeDelta": DELTA_FIELDS + ["total_seconds()", "__repr__()", "__str__()"],
+        "DateTimeArray": ["__len__()", "__getitem__(0)"] + [f"{m}()" for m in ARRAY_ACCESSORS],
+    }  # fmt: skip
+    cases = [
+        (f"{cls}.{member}", f"uninitialised({cls}).{member}", "TypeError: __init__")
+        for cls, names in members.items()
+        for member in names
+    ]
+    cases += [
+        ("as linspace bound", "linspace(uninitialised(DateTime), b, 2)", "TypeError"),
+        ("as arange step", "arange(a, b, uninitialised(TimeDelta))", "TypeError"),
+        ("as array element", "DateTimeArray([uninitialised(DateTime)])", "TypeError"),
+        ("as sum operand", "a + uninitialised(TimeDelta)", "TypeError"),
+        ("as difference operand", "a - uninitialised(DateTime)", "TypeError"),
+        ("iterated", "list(uninitialised(DateTimeArray))", "TypeError"),
+        ("field set", "setattr(uninitialised(DateTime), 'year', 1)", "TypeError"),
+        ("initialised late", ("(lambda t: (DateTime.__init__(t, 2000, 1, 1), t)[1])"
+         "(uninitialised(DateTime))"), "OK DateTime 2000-1-1 0:0:0.0"),
+        ("second __init__ leaves the instant alone",
+         "(lambda t: (DateTime.__init__(t, 1999, 1, 1), t)[1])(DateTime(2000, 1, 1))",
+         "OK DateTime 2000-1-1 0:0:0.0"),
+        ("__init__ with a foreign self", "DateTime.__init__(days(1), 2000, 1, 1)", "TypeError"),
+        ("method with a foreign self", "DateTime.itrf_to_j2000(days(1))", "TypeError"),
+        ("getter with a foreign self", "DateTime.jd_utc.__get__(days(1))", "TypeError"),
+        ("copy", "__import__('copy').copy(a)", "TypeError"),
+        ("pickle", "__import__('pickle').dumps(a)", "TypeError"),
+    ]  # fmt: skip
+    check(cases)
+
+
+def test_text_forms_of_extreme_fields():
+    cases = [
+        ("instant at INT32_MIN", "repr(DateTime(*[I32_MIN] * 7))",
+         ("OK '<DateTime: -2147483648--2147483648--2147483648 -2147483648:-2147483648:"
+         "-2147483648.-2147483648>'")),
+        ("duration at INT32_MAX", "repr(TimeDelta(*[I32_MAX] * 7))",
+         ("OK '<TimeDelta: 2147483647Y 2147483647M 2147483647D 2147483647h 2147483647m "
+         "2147483647s 2147483647ns>'")),
+    ]  # fmt: skip
+    check(cases)
+
+
+def test_a_crash_in_the_child_fails_the_test():
+    # The harness itself: a child that dies must be reported, not read as success.
+    with pytest.raises(pytest.fail.Exception, match="child died"):
+        run_batch([("abort", "__import__('os').abort()", OK)])

@@ -1,0 +1,65 @@
+"""Memory stays flat over many rounds of every kind of call, the failing ones included."""
+
+import gc
+import os
+
+import pytest
+
+import tempyx
+
+ROUNDS = 10_000
+WARM_UP = 1_000
+# One leaked instant per round (a native record of about 200 bytes plus its Python object)
+# would add more than 2 MiB over the rounds; noise from the allocators stays well below 1 MiB.
+BOUND = 1 << 20
+
+
+def resident_bytes():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+def under_asan():
+    with open("/proc/self/maps") as maps:
+        return "libasan" in maps.read()
+
+
+def one_round(i):
+    a = tempyx.DateTime(2000 + i % 50, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60, i)
+    b = a + tempyx.TimeDelta(days=3, hours=5, nanoseconds=7)
+    difference = b - a
+    c = b - difference
+    arr = tempyx.DateTimeArray([a, b, c])
+    values = [arr.jd_utc(), arr.mjd_tt(), arr.gast(), arr.px(), arr.tai_minus_utc()]
+    matrices = [arr.itrf_to_j2000(), arr.mod_to_tod(), a.j2000_to_mod(), b.gtod_to_itrf()]
+    texts = [str(a), repr(difference), str(arr[-1])]
+    converted = tempyx.jd_to_datetime(a.jd_utc)
+    spans = [tempyx.linspace(a, b, 3), tempyx.arange(a, b, tempyx.days(1))]
+    failures = 0
+    for failing in (
+        lambda: a + tempyx.years(2**31 - 1),  # OverflowError
+        lambda: tempyx.jd_to_datetime(float("nan")),  # ValueError
+        lambda: tempyx.linspace(a, b, -1),  # ValueError from the container
+        lambda: arr[3],  # IndexError
+        lambda: a + None,  # TypeError from overload resolution
+        lambda: tempyx.DateTimeArray.__new__(tempyx.DateTimeArray).jd_utc(),  # TypeError
+    ):
+        try:
+            failing()
+        except (OverflowError, ValueError, IndexError, TypeError):
+            failures += 1
+    assert failures == 6
+    return values, matrices, texts, converted, spans
+
+
+@pytest.mark.skipif(under_asan(), reason="AddressSanitizer's quarantine holds freed memory")
+def test_resident_memory_stays_flat_over_many_rounds():
+    for i in range(WARM_UP):
+        one_round(i)
+    gc.collect()
+    before = resident_bytes()
+    for i in range(ROUNDS):
+        one_round(i)
+    gc.collect()
+    after = resident_bytes()
+    assert after - before < BOUND, f"resident memory grew from {before} to {after} bytes"
