@@ -200,7 +200,6 @@ PYBIND11_MODULE(tempyx, m) {
       .def(py::init<std::vector<DateTime>>())
       .def("__getitem__", &DateTimeArray::operator[])
       .def("__len__", &DateTimeArray::size)
-<<<<<<< HEAD
       .def("jd_utc", &gather_field<&DateTime::jd_utc>)
       .def("jd_ut1", &gather_field<&DateTime::jd_ut1>)
       .def("jd_tai", &gather_field<&DateTime::jd_tai>)
@@ -221,30 +220,8 @@ PYBIND11_MODULE(tempyx, m) {
       .def("tod_to_teme", &gather_matrix<&DateTime::tod_to_teme>)
       .def("mod_to_tod", &gather_matrix<&DateTime::mod_to_tod>)
       .def("j2000_to_mod", &gather_matrix<&DateTime::j2000_to_mod>);
-=======
-      .def("jd_utc", &DateTimeArray::jd_utc)
-      .def("jd_ut1", &DateTimeArray::jd_ut1)
-      .def("jd_tai", &DateTimeArray::jd_tai)
-      .def("jd_tt", &DateTimeArray::jd_tt)
-      .def("mjd_utc", &DateTimeArray::mjd_utc)
-      .def("mjd_ut1", &DateTimeArray::mjd_ut1)
-      .def("mjd_tai", &DateTimeArray::mjd_tai)
-      .def("mjd_tt", &DateTimeArray::mjd_tt)
-      .def("gast", &DateTimeArray::gast)
-      .def("gmst", &DateTimeArray::gmst)
-      .def("py", &DateTimeArray::py)
-      .def("px", &DateTimeArray::px)
-      .def("tai_minus_utc", &DateTimeArray::tai_minus_utc)
-      .def("ut1_minus_utc", &DateTimeArray::ut1_minus_utc)
-      .def("itrf_to_j2000", &DateTimeArray::itrf_to_j2000)
-      .def("gtod_to_itrf", &DateTimeArray::gtod_to_itrf)
-      .def("teme_to_gtod", &DateTimeArray::teme_to_gtod)
-      .def("tod_to_teme", &DateTimeArray::tod_to_teme)
-      .def("mod_to_tod", &DateTimeArray::mod_to_tod)
-      .def("j2000_to_mod", &DateTimeArray::j2000_to_mod);
 
   refuse_use_before_init<DateTime>();
   refuse_use_before_init<TimeDelta>();
   refuse_use_before_init<DateTimeArray>();
->>>>>>> main
 }
