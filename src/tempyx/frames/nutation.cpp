@@ -398,7 +398,7 @@ struct VectorPhasors {
 
 namespace detail {
 
-__attribute__((flatten)) std::array<double, 2> nutation_iau1980_portable(double centuries_tt) {
+std::array<double, 2> nutation_iau1980_portable(double centuries_tt) {
   return evaluate_series(centuries_tt, ScalarPhasors());
 }
 
@@ -416,7 +416,7 @@ __attribute__((target("default"))) std::array<double, 2> evaluate(double centuri
   return detail::nutation_iau1980_portable(centuries_tt);
 }
 
-__attribute__((flatten, target("avx2"))) std::array<double, 2> evaluate(double centuries_tt) {
+__attribute__((target("avx2"))) std::array<double, 2> evaluate(double centuries_tt) {
 #ifdef TEMPYX_HAVE_LIBMVEC
   return evaluate_series(centuries_tt, VectorPhasors());
 #else
