@@ -4,17 +4,9 @@ import sys
 
 import numpy as np
 import pytest
+from tempyx_names import ARRAY_MATRIX_ACCESSORS
 
 import tempyx
-
-MATRIX_ACCESSORS = [
-    "itrf_to_j2000",
-    "gtod_to_itrf",
-    "teme_to_gtod",
-    "tod_to_teme",
-    "mod_to_tod",
-    "j2000_to_mod",
-]
 
 
 def layout(m):
@@ -31,7 +23,7 @@ def layout(m):
     )
 
 
-@pytest.mark.parametrize("name", MATRIX_ACCESSORS)
+@pytest.mark.parametrize("name", ARRAY_MATRIX_ACCESSORS)
 def test_batch_matrix_has_the_layout_and_ownership_of_a_single_matrix(name):
     t = tempyx.DateTime(2020, 5, 17, 6, 30)
     [batch] = getattr(tempyx.DateTimeArray([t]), name)()
