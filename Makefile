@@ -12,6 +12,14 @@ JOBS ?= 2
 CPP_BUILD := build/cpp
 APT_PACKAGES := libeigen3-dev libgtest-dev
 
+# $(call apt_ensure,PACKAGES): apt-installs those of the Debian PACKAGES that are missing.
+apt_ensure = missing=""; for p in $(1); do \
+	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing$$missing"; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	fi
+
 .PHONY: run test install deps system-deps test-python test-stubs test-cpp bench clean \
 	fuzz-deps fuzz-build fuzz fuzz-smoke sanitize sanitize-cpp sanitize-python
 
@@ -22,12 +30,7 @@ test: install test-python test-stubs test-cpp fuzz-smoke
 
 # Debian packages the C++ build needs: Eigen 3.4 and GoogleTest.
 system-deps:
-	@missing=""; for p in $(APT_PACKAGES); do \
-	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
-	if [ -n "$$missing" ]; then \
-	  echo "installing$$missing"; \
-	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
-	fi
+	@$(call apt_ensure,$(APT_PACKAGES))
 
 $(VENV)/.deps: requirements-dev.txt
 	@test -n "$(PYTHON)" || { echo "Python 3.12 not found; pass PYTHON=/path/to/python3.12"; exit 1; }
@@ -60,8 +63,7 @@ test-cpp: system-deps
 # the venv here and is no test dependency.  Results: build/bench/.
 BENCH_BUILD := build/bench
 bench: install
-	@dpkg -s libbenchmark-dev >/dev/null 2>&1 || { apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libbenchmark-dev; }
+	@$(call apt_ensure,libbenchmark-dev)
 	@$(VPY) -c "import matplotlib" 2>/dev/null || $(VPY) -m pip install -q matplotlib
 	cmake -S . -B $(BENCH_BUILD) -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=OFF \
 	  -DTEMPYX_BUILD_BENCHMARKS=ON >/dev/null
@@ -114,12 +116,7 @@ FUZZ_APT_PACKAGES := clang-14 libclang-rt-14-dev
 FUZZ_BUILD := build/fuzz
 FUZZ_SECONDS ?= 600
 fuzz-deps: system-deps
-	@missing=""; for p in $(FUZZ_APT_PACKAGES); do \
-	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
-	if [ -n "$$missing" ]; then \
-	  echo "installing$$missing"; \
-	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
-	fi
+	@$(call apt_ensure,$(FUZZ_APT_PACKAGES))
 
 fuzz-build: fuzz-deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug \
