@@ -2,7 +2,15 @@
 # `make test` runs the whole suite (Python and C++) and a short fuzzing run;
 # `make sanitize` runs the C++ tests and the Python suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer, with LeakSanitizer checks; `make fuzz` fuzzes
-# the native core for FUZZ_SECONDS (default 600).
+# the native core for FUZZ_SECONDS (default 600); `make dist` leaves an sdist and
+# a manylinux wheel in dist/, and `make test-dist` installs that wheel into a
+# fresh venv and runs the Python suite against it.
+#
+# The Python side needs only Python 3.12 and a C++17 compiler: everything else,
+# Eigen included (cmeel-eigen), comes from PyPI into .venv.  Debian packages are
+# apt-installed only where a target needs them, and only when missing:
+# GoogleTest for the C++ tests, clang-14 for the fuzz run, Google Benchmark for
+# `make bench`.
 
 SHELL := /bin/bash
 PYTHON ?= $(shell PYENV_VERSION=3.12 pyenv which python3.12 2>/dev/null || command -v python3.12)
@@ -10,17 +18,23 @@ VENV := .venv
 VPY := $(VENV)/bin/python
 JOBS ?= 2
 CPP_BUILD := build/cpp
-APT_PACKAGES := libeigen3-dev libgtest-dev
+APT_PACKAGES := libgtest-dev
+# Native CMake builds take Eigen from the venv's cmeel-eigen (the system's Eigen as fallback).
+CMAKE_EIGEN = -DPython_EXECUTABLE=$(CURDIR)/$(VPY)
 
-# $(call apt_ensure,PACKAGES): apt-installs those of the Debian PACKAGES that are missing.
+# $(call apt_ensure,PACKAGES): apt-installs those of the Debian PACKAGES that are
+# missing; without root it names them and stops.
 apt_ensure = missing=""; for p in $(1); do \
 	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
-	  echo "installing$$missing"; \
+	  if [ "$$(id -u)" != 0 ]; then \
+	    echo "this target needs the Debian packages$$missing; as root: apt-get install$$missing"; \
+	    exit 1; fi; \
+	  echo "installing Debian packages with apt:$$missing"; \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
 	fi
 
-.PHONY: run test install deps system-deps test-python test-stubs test-cpp bench clean \
+.PHONY: run test install deps system-deps test-python test-stubs test-cpp bench clean dist test-dist \
 	fuzz-deps fuzz-build fuzz fuzz-smoke sanitize sanitize-cpp sanitize-python
 
 run: install
@@ -28,8 +42,8 @@ run: install
 
 test: install test-python test-stubs test-cpp fuzz-smoke
 
-# Debian packages the C++ build needs: Eigen 3.4 and GoogleTest.
-system-deps:
+# What the native builds need: GoogleTest from Debian, Eigen from the venv.
+system-deps: $(VENV)/.deps
 	@$(call apt_ensure,$(APT_PACKAGES))
 
 $(VENV)/.deps: requirements-dev.txt
@@ -39,7 +53,7 @@ $(VENV)/.deps: requirements-dev.txt
 	$(VPY) -m pip install -q -r requirements-dev.txt
 	touch $@
 
-deps: system-deps $(VENV)/.deps
+deps: $(VENV)/.deps
 
 # Serialised with a lock so that parallel invocations never install half a build.
 install: deps
@@ -54,7 +68,7 @@ test-stubs: install
 	$(VPY) -m mypy.stubtest tempyx --allowlist stubs/stubtest_allowlist.txt
 
 test-cpp: system-deps
-	cmake -S . -B $(CPP_BUILD) -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=ON >/dev/null
+	cmake -S . -B $(CPP_BUILD) $(CMAKE_EIGEN) -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=ON >/dev/null
 	cmake --build $(CPP_BUILD) -j $(JOBS)
 	ctest --test-dir $(CPP_BUILD) --output-on-failure -j $(JOBS)
 
@@ -65,7 +79,7 @@ BENCH_BUILD := build/bench
 bench: install
 	@$(call apt_ensure,libbenchmark-dev)
 	@$(VPY) -c "import matplotlib" 2>/dev/null || $(VPY) -m pip install -q matplotlib
-	cmake -S . -B $(BENCH_BUILD) -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=OFF \
+	cmake -S . -B $(BENCH_BUILD) $(CMAKE_EIGEN) -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=OFF \
 	  -DTEMPYX_BUILD_BENCHMARKS=ON >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target tempyx_native_benchmarks
 	$(VPY) benchmarks/compare_erfa.py --native $(BENCH_BUILD)/tempyx_native_benchmarks \
@@ -86,7 +100,7 @@ sanitize: sanitize-python sanitize-cpp
 # The C++ tests with leak checking on (LeakSanitizer is part of ASan's runtime);
 # the install-and-link test stays with test-cpp.
 sanitize-cpp: system-deps
-	cmake -S . -B $(SAN_CPP_BUILD) -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Debug \
+	cmake -S . -B $(SAN_CPP_BUILD) $(CMAKE_EIGEN) -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Debug \
 	  "-DCMAKE_CXX_FLAGS=-O1 $(SAN_FLAGS)" -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=ON \
 	  -DTEMPYX_INSTALL=OFF >/dev/null
 	cmake --build $(SAN_CPP_BUILD) -j $(JOBS)
@@ -119,7 +133,7 @@ fuzz-deps: system-deps
 	@$(call apt_ensure,$(FUZZ_APT_PACKAGES))
 
 fuzz-build: fuzz-deps
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug \
+	cmake -S . -B $(FUZZ_BUILD) $(CMAKE_EIGEN) -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug \
 	  "-DCMAKE_CXX_FLAGS=-O1 $(SAN_FLAGS) -fsanitize=fuzzer-no-link" \
 	  -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=OFF -DTEMPYX_INSTALL=OFF \
 	  -DTEMPYX_BUILD_FUZZERS=ON >/dev/null
@@ -139,5 +153,31 @@ fuzz: fuzz-build
 fuzz-smoke:
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
 
+# The sdist, and a wheel built from it by pip in an isolated environment (every
+# build requirement, Eigen included, from PyPI), repaired by auditwheel to the
+# oldest manylinux tag the wheel's symbols allow.  Both land in dist/.
+DIST_BUILD := build/dist
+dist: $(VENV)/.deps
+	rm -rf dist $(DIST_BUILD)
+	$(VPY) -m build --sdist --outdir $(DIST_BUILD) .
+	$(VPY) -m pip wheel -q --no-deps --wheel-dir $(DIST_BUILD) $(DIST_BUILD)/tempyx-*.tar.gz
+	$(VPY) -m auditwheel repair -w dist $(DIST_BUILD)/tempyx-*.whl
+	cp $(DIST_BUILD)/tempyx-*.tar.gz dist/
+	@ls dist
+
+# The wheel in a fresh venv: NumPy comes in as its dependency and a matrix is
+# computed before anything else is installed; then the Python suite runs
+# against the installed wheel (the source tree holds no module to import).
+DIST_VENV := $(DIST_BUILD)/venv
+test-dist: dist
+	rm -rf $(DIST_VENV)
+	$(PYTHON) -m venv $(DIST_VENV)
+	$(DIST_VENV)/bin/python -m pip install -q dist/tempyx-*.whl
+	cd $(DIST_BUILD) && venv/bin/python -c 'import tempyx; print(tempyx.DateTime(2020, 5, 17).itrf_to_j2000())'
+	$(DIST_VENV)/bin/python -m pip install -q -r requirements-dev.txt
+	$(DIST_VENV)/bin/python -c 'import tempyx; assert tempyx.__file__.startswith("$(CURDIR)/$(DIST_VENV)/"), tempyx.__file__'
+	$(DIST_VENV)/bin/python -m pytest -q -p no:cacheprovider
+	$(DIST_VENV)/bin/python -m mypy.stubtest tempyx --allowlist stubs/stubtest_allowlist.txt
+
 clean:
-	rm -rf build $(VENV)
+	rm -rf build dist $(VENV)
