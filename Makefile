@@ -161,7 +161,8 @@ dist: $(VENV)/.deps
 	rm -rf dist $(DIST_BUILD)
 	$(VPY) -m build --sdist --outdir $(DIST_BUILD) .
 	$(VPY) -m pip wheel -q --no-deps --wheel-dir $(DIST_BUILD) $(DIST_BUILD)/tempyx-*.tar.gz
-	$(VPY) -m auditwheel repair -w dist $(DIST_BUILD)/tempyx-*.whl
+	PATH="$(CURDIR)/$(VENV)/bin:$$PATH" $(VPY) -m auditwheel repair -w dist $(DIST_BUILD)/tempyx-*.whl
+	$(VPY) -m auditwheel show dist/tempyx-*.whl
 	cp $(DIST_BUILD)/tempyx-*.tar.gz dist/
 	@ls dist
 
