@@ -39,6 +39,7 @@ def configure(build: Path, *options: str) -> subprocess.CompletedProcess:
         [cmake(), "-S", str(ROOT), "-B", str(build), "-DTEMPYX_BUILD_PYTHON=OFF",
          "-DTEMPYX_BUILD_TESTS=OFF", "-DTEMPYX_INSTALL=OFF", *options],
         capture_output=True, text=True, timeout=300, check=False,
+        env={k: v for k, v in os.environ.items() if k != "LD_PRELOAD"},  # sanitizer runs
     )  # fmt: skip
 
 
