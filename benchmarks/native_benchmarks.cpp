@@ -19,6 +19,7 @@
 namespace {
 
 using tempyx::DateTime;
+using tempyx::DateTimeArray;
 constexpr std::size_t INPUT_COUNT = 4096;
 
 // Julian centuries of TT within the Earth-orientation table (1992-2023).

@@ -67,56 +67,79 @@ def header(compare):
     return lines
 
 
-LIBRARY_ROWS = [
-    (
-        "a",
-        "GAST for 10⁶ UTC instants",
-        [
-            ("a-erfa", "pyerfa: `utctai`, `taitt`, `utcut1`, `gmst82` + `eqeq94`"),
-            ("a-astropy", "astropy: `Time(...).sidereal_time('apparent', model='IAU1994')`"),
-            ("a-skyfield", "skyfield: `ts.utc(...).gast` (IAU 2000A nutation)"),
-        ],
-        "a-tempyx",
-        "tempyx: `linspace(a, b, 10**6).gast()`",
-    ),
-    (
-        "b",
-        "ITRF → J2000 for 10⁵ instants",
-        [
-            ("b-erfa", "pyerfa: `pmat76`, `nut80`, `obl80`, `numat`, `gst94`, `pom00`, products"),
-            ("b-erfa-lean", "pyerfa lean chain: `gmst82` + Δψ cos ε̄ instead of `gst94`"),
-        ],
-        "b-tempyx",
-        "tempyx: `arr.itrf_to_j2000()`",
-    ),
-]
+# Per peer library: (work key, title, tempyx work and its code, the peer's works).
+PEERS = {
+    "pyerfa": [
+        (
+            "a",
+            "GAST for 10⁶ UTC instants",
+            ("a-tempyx", "`linspace(a, b, 10**6).gast()`"),
+            [("a-erfa", "`utctai`, `taitt`, `utcut1`, `gmst82` + `eqeq94`")],
+        ),
+        (
+            "b",
+            "ITRF → J2000 for 10⁵ instants",
+            ("b-tempyx", "`arr.itrf_to_j2000()`"),
+            [
+                ("b-erfa", "`pmat76`, `nut80`, `obl80`, `numat`, `gst94`, `pom00`, products"),
+                ("b-erfa-lean", "lean chain: `gmst82` + Δψ cos ε̄ instead of `gst94`"),
+            ],
+        ),
+    ],
+    "astropy": [
+        (
+            "a",
+            "GAST for UTC instants",
+            ("a-tempyx", "`linspace(a, b, 10**6).gast()`"),
+            [
+                (
+                    "a-astropy",
+                    (
+                        "`Time(jd, format='jd', scale='utc').sidereal_time('apparent', "
+                        "'greenwich', model='IAU1994')`"
+                    ),
+                )
+            ],
+        ),
+    ],
+    "skyfield": [
+        (
+            "a",
+            "GAST for UTC instants",
+            ("a-tempyx", "`linspace(a, b, 10**6).gast()`"),
+            [("a-skyfield", "`ts.utc(2020, 1, 1, 0, 0, seconds).gast` (IAU 2000A nutation)")],
+        ),
+    ],
+}
 
 
-def libraries(compare):
+def peer(compare, name):
+    """The table of tempyx against one peer library, per run and per instant."""
     lines = [
-        "| work | code timed | per run | per instant | tempyx is faster by |",
-        "|---|---|---|---|---|",
+        "| work | library: code timed | instants | per run | per instant | tempyx is faster by |",
+        "|---|---|---|---|---|---|",
     ]
-    for key, title, others, ours, our_label in LIBRARY_ROWS:
+    for key, title, (ours, our_code), others in PEERS[name]:
         t = work_seconds(compare, ours)
         if not t:
             continue
         n = compare["children"][ours][0]["n"]
-        lines.append(f"| {key}. {title} | {our_label} | {spread(t)} | {spread(per(t, n))} | – |")
-        for work, label in others:
+        lines.append(
+            f"| {key}. {title} | tempyx: {our_code} | {n:,} | {spread(t)} "
+            f"| {spread(per(t, n))} | – |"
+        )
+        for work, code in others:
             e = work_seconds(compare, work)
             if not e:
                 continue
             m = compare["children"][work][0]["n"]
             # Per instant, round by round: astropy and skyfield run on fewer instants.
             ratios = [(x / m) / (y / n) for x, y in zip(e, t, strict=True)]
-            if m != n:
-                label += f", on {m:,} instants"
             lines.append(
-                f"| {key}. {title} | {label} | {spread(e)} | {spread(per(e, m))} "
-                f"| {spread(ratios, ratio_fmt)} |"
+                f"| {key}. {title} | {name}: {code} | {m:,} | {spread(e)} "
+                f"| {spread(per(e, m))} | {spread(ratios, ratio_fmt)} |"
             )
-    return lines
+    return lines if len(lines) > 2 else []
 
 
 def threads(compare):
@@ -215,7 +238,7 @@ def native(compare):
     if not runs:
         return []
     lines = ["| native benchmark (Google Benchmark) | per call |", "|---|---|"]
-    for name, r in runs.items():
+    for name, r in sorted(runs.items()):  # the repetitions ran in random order
         lines.append(f"| {name} | {spread(r['seconds'])} |")
     return lines
 
@@ -300,10 +323,12 @@ def main():
     if path.exists():
         compare = json.loads(path.read_text())
         sections = [
-            ("Against pyerfa, astropy and skyfield", libraries(compare)),
+            ("tempyx against pyerfa", peer(compare, "pyerfa")),
+            ("tempyx against astropy", peer(compare, "astropy")),
+            ("tempyx against skyfield", peer(compare, "skyfield")),
             ("Two threads", threads(compare)),
             ("Ctrl-C during a batch", interrupt(compare)),
-            ("Cost per stage of work a", stages(compare)),
+            ("Cost per stage", stages(compare)),
             ("Native microbenchmarks", native(compare)),
             ("Agreement", agreement(compare)),
         ]
@@ -319,7 +344,7 @@ def main():
             if lines:
                 out += [f"## {title}", ""] + lines + [""]
     for title, name, render in (
-        ("Cost per instant against the batch size", args.scaling, scaling),
+        ("Cost per instant", args.scaling, scaling),
         ("Threads and a Dask cluster (examples/parallel.py)", args.parallel, parallel),
     ):
         p = Path(name)
