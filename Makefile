@@ -71,6 +71,8 @@ current: deps
 	$(VPY) -m pip install -q --upgrade astropy-iers-data
 	$(MAKE) --no-print-directory install EOP_FILE=$(call IERS_DATA_FILE,IERS_A_FILE) \
 	  LEAP_SECONDS_FILE=$(call IERS_DATA_FILE,IERS_LEAP_SECOND_FILE)
+	@echo "tempyx installed in $(VENV) with the tables of astropy-iers-data" \
+	  "$$($(VPY) -c 'import importlib.metadata as m; print(m.version("astropy-iers-data"))')"
 
 # A build with tables generated from astropy-iers-data's files, installed into
 # its own target directory and checked against those files.
