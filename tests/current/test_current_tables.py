@@ -97,7 +97,9 @@ def instants(eop: dict) -> list[dt.datetime]:
 def build(times: list[dt.datetime]) -> tempyx.DateTimeArray:
     return tempyx.DateTimeArray(
         [
-            tempyx.DateTime(t.year, t.month, t.day, t.hour, t.minute, t.second, t.microsecond * 1000)
+            tempyx.DateTime(
+                t.year, t.month, t.day, t.hour, t.minute, t.second, t.microsecond * 1000
+            )
             for t in times
         ]
     )
