@@ -105,8 +105,8 @@ test-current: deps
 # Speed against pyerfa, astropy and skyfield, two threads, Ctrl-C, the cost
 # per stage, the native microbenchmarks (not part of `make test`), the cost per
 # instant against the batch size, and examples/parallel.py on 10^7 instants.
-# Google Benchmark comes from Debian; astropy, skyfield and matplotlib (the
-# plot) go into the venv here and are no test dependencies.  Every timing
+# Google Benchmark comes from Debian; skyfield goes into the venv here and is
+# no test dependency (astropy and matplotlib are already there).  Every timing
 # lands in build/bench/*.json; build/bench/report.md renders them as the
 # tables of docs/performance.md and docs/scaling.md.  BENCH_REPEATS rounds.
 BENCH_BUILD := build/bench
