@@ -92,6 +92,53 @@ py::typing::List<double> gather_field(const DateTimeArray& array) {
   return values;
 }
 
+// Runs the signal handlers for a native loop that has released the
+// interpreter lock, taking the lock for that moment; an exception a handler
+// raises (KeyboardInterrupt for Ctrl-C) is thrown on, which ends the loop and
+// frees what it built.
+void poll_signals() {
+  py::gil_scoped_acquire hold;
+  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+}
+
+// The sequences, built with the interpreter lock released (they read their
+// bounds, taken by value, and nothing else) and interruptible.
+DateTimeArray linspace_released(DateTime dt1, DateTime dt2, int32_t n) {
+  return tempyx::datetime_linspace(dt1, dt2, n, &poll_signals);
+}
+
+DateTimeArray arange_released(DateTime dt1, DateTime dt2, TimeDelta step) {
+  return tempyx::datetime_arange(dt1, dt2, step, &poll_signals);
+}
+
+// New references that are released with this holder unless handed on.
+struct NewReferences {
+  std::vector<PyObject*> objects;
+  NewReferences() = default;
+  NewReferences(const NewReferences&) = delete;
+  NewReferences& operator=(const NewReferences&) = delete;
+  ~NewReferences() {
+    for (PyObject* o : objects) Py_DECREF(o);
+  }
+
+  // A new list holding the objects, in order; the holder is emptied.  No
+  // Python code runs between the list's creation and its last item, so the
+  // list is never seen with empty slots.
+  PyObject* into_list() {
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(objects.size()));
+    if (list == nullptr) throw py::error_already_set();
+    for (size_t i = 0; i < objects.size(); ++i) {
+      PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), objects[i]);
+    }
+    objects.clear();
+    return list;
+  }
+};
+
+void free_matrix_copy(PyObject* capsule) {
+  delete static_cast<Eigen::Matrix3d*>(PyCapsule_GetPointer(capsule, nullptr));
+}
+
 // A 3 x 3 matrix as a new float64 NumPy array, the same array pybind11's
 // Eigen conversion of a returned matrix makes: a heap copy of the nine
 // values owned by a capsule set as the array's base, shape (3, 3), strides
@@ -101,32 +148,53 @@ py::typing::List<double> gather_field(const DateTimeArray& array) {
 PyObject* matrix_to_array(const Eigen::Matrix3d& matrix, PyObject* double_type) {
   auto& api = py::detail::npy_api::get();
   auto* copy = new Eigen::Matrix3d(matrix);
-  py::capsule base(copy, [](void* o) { delete static_cast<Eigen::Matrix3d*>(o); });
+  PyObject* base = PyCapsule_New(copy, nullptr, &free_matrix_copy);
+  if (base == nullptr) {
+    delete copy;
+    throw py::error_already_set();
+  }
   Py_intptr_t shape[2] = {3, 3};
   Py_intptr_t strides[2] = {sizeof(double), 3 * sizeof(double)};
   Py_INCREF(double_type);
   PyObject* array =
       api.PyArray_NewFromDescr_(api.PyArray_Type_, double_type, 2, shape, strides, copy->data(),
                                 py::detail::npy_api::NPY_ARRAY_WRITEABLE_, nullptr);
-  if (array == nullptr) throw py::error_already_set();
-  if (api.PyArray_SetBaseObject_(array, base.release().ptr()) != 0) {
+  if (array == nullptr) {
+    Py_DECREF(base);
+    throw py::error_already_set();
+  }
+  if (api.PyArray_SetBaseObject_(array, base) != 0) {  // steals base, also on failure
     Py_DECREF(array);
     throw py::error_already_set();
   }
   return array;
 }
 
+// The matrices are computed with the interpreter lock released (the array
+// never changes after construction), then turned into arrays with it held.
+// NumPy is imported (by the first matrix of the process) before any result
+// object exists, so Python code that runs during that import finds nothing
+// half-built.  Both loops look for signals every POLL_INTERVAL elements.
 template <Eigen::Matrix3d (DateTime::*Method)() const>
 py::typing::List<Eigen::Matrix3d> gather_matrix(const DateTimeArray& array) {
   const int32_t n = array.size();
-  py::typing::List<Eigen::Matrix3d> matrices(static_cast<size_t>(n));
-  if (n == 0) return matrices;  // NumPy is imported by the first matrix converted
+  if (n == 0) return py::typing::List<Eigen::Matrix3d>(0);  // NumPy stays unimported
+  py::detail::npy_api::get();
   const py::dtype double_type = py::dtype::of<double>();
-  for (int32_t i = 0; i < n; ++i) {
-    const Eigen::Matrix3d matrix = (array.datetimes[static_cast<size_t>(i)].*Method)();
-    PyList_SET_ITEM(matrices.ptr(), i, matrix_to_array(matrix, double_type.ptr()));
+  std::vector<Eigen::Matrix3d> matrices;
+  {
+    py::gil_scoped_release release;
+    matrices = array.get_matrix_attribute(Method, &poll_signals);
   }
-  return matrices;
+  NewReferences arrays;
+  arrays.objects.reserve(matrices.size());
+  for (size_t i = 0; i < matrices.size(); ++i) {
+    if (i % tempyx::POLL_INTERVAL == tempyx::POLL_INTERVAL - 1 && PyErr_CheckSignals() != 0) {
+      throw py::error_already_set();
+    }
+    arrays.objects.push_back(matrix_to_array(matrices[i], double_type.ptr()));
+  }
+  return py::reinterpret_steal<py::typing::List<Eigen::Matrix3d>>(arrays.into_list());
 }
 
 }  // namespace
@@ -134,8 +202,8 @@ py::typing::List<Eigen::Matrix3d> gather_matrix(const DateTimeArray& array) {
 PYBIND11_MODULE(tempyx, m) {
   using namespace tempyx;
 
-  m.def("linspace", &datetime_linspace, LINSPACE_DOC);
-  m.def("arange", &datetime_arange, ARANGE_DOC);
+  m.def("linspace", &linspace_released, py::call_guard<py::gil_scoped_release>(), LINSPACE_DOC);
+  m.def("arange", &arange_released, py::call_guard<py::gil_scoped_release>(), ARANGE_DOC);
   m.def("jd_to_datetime", &jd_to_datetime, "Convert a Julian Date to a DateTime object.");
   m.def("now", &now, "Get the current DateTime.");
   m.def("years", &years);
