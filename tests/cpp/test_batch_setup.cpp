@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <Eigen/Core>
+
 #include "tempyx/frames/nutation.hpp"
 #include "tempyx/time/datetime.hpp"
 #include "tempyx/time/julian_date.hpp"
@@ -181,6 +183,26 @@ TEST(BatchSetup, SequencesEqualJdToDatetimeForEachInstant) {
     const std::string diff = differing_fields(
         hourly.datetimes[i], tempyx::jd_to_datetime(i * (7 / 86400.0) + hourly.datetimes[0].jd_utc));
     ASSERT_EQ(diff, "") << "instant " << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// itrf_to_j2000 shares the mean obliquity's cosine and sine between two of
+// its factors; its bits stay those of the product of the five methods.
+TEST(SharedTerms, ItrfToJ2000IsTheProductOfTheFiveMethodsBitForBit) {
+  std::mt19937_64 engine(1980);
+  std::uniform_real_distribution<double> uniform(2341972.5, 2597640.5);
+  for (int i = 0; i < 20000; ++i) {
+    const DateTime t = tempyx::jd_to_datetime(uniform(engine));
+    const Eigen::Matrix3d wg = t.gtod_to_itrf() * t.teme_to_gtod();
+    const Eigen::Matrix3d wge = wg * t.tod_to_teme();
+    const Eigen::Matrix3d wgen = wge * t.mod_to_tod();
+    const Eigen::Matrix3d chain = (wgen * t.j2000_to_mod()).transpose();
+    const Eigen::Matrix3d m = t.itrf_to_j2000();
+    ASSERT_EQ(std::memcmp(chain.data(), m.data(), sizeof(double) * 9), 0) << "JD " << t.jd_utc;
   }
 }
 

@@ -181,9 +181,13 @@ Eigen::Matrix3d DateTime::j2000_to_mod() const {
 }
 
 Eigen::Matrix3d DateTime::itrf_to_j2000() const {
+  // The product of the five methods' matrices; the mean obliquity's cosine
+  // and sine serve both the equinox and the nutation rotation.
+  const tempyx::CosSin obliquity = tempyx::cos_sin(mean_obliquity);
   const Eigen::Matrix3d wg = gtod_to_itrf() * teme_to_gtod();
-  const Eigen::Matrix3d wge = wg * tod_to_teme();
-  const Eigen::Matrix3d wgen = wge * mod_to_tod();
+  const Eigen::Matrix3d wge = wg * tempyx::equinox_matrix(delta_psi, obliquity);
+  const Eigen::Matrix3d wgen =
+      wge * tempyx::nutation_matrix(mean_obliquity, obliquity, delta_epsilon, delta_psi);
   const Eigen::Matrix3d j2000_to_itrf = wgen * j2000_to_mod();
   return j2000_to_itrf.transpose();
 }
