@@ -23,6 +23,8 @@
 
 namespace {
 
+using tempyx::DateTime;
+using tempyx::DateTimeArray;
 using tempyx::detail::SeriesPath;
 
 uint64_t bits(double x) {

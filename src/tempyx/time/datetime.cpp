@@ -10,7 +10,9 @@
 #include "tempyx/frames/nutation.hpp"
 #include "tempyx/time/checked.hpp"
 
-using tempyx::detail::checked_add;
+namespace tempyx {
+
+using detail::checked_add;
 
 namespace {
 
@@ -68,16 +70,12 @@ DateTime::DateTime(FieldsOnly, int32_t year, int32_t month, int32_t day, int32_t
 
 namespace {
 
-using tempyx::NUTATION_BATCH;
-using tempyx::NutationTerms;
-using tempyx::detail::SeriesPath;
+using detail::SeriesPath;
 
 // The part of setup before the nutation series: the carry, the four time
 // scales, the table look-ups, the mean obliquity and GMST.  Returns T^3 as
 // pow gives it, formed once for every polynomial of the instant.
 double set_up_before_nutation(DateTime& t) {
-  using namespace tempyx;
-
   carry(t.nanosecond, 1000000000, t.second, "second");
   carry(t.second, 60, t.minute, "minute");
   carry(t.minute, 60, t.hour, "hour");
@@ -111,13 +109,11 @@ double set_up_before_nutation(DateTime& t) {
 void set_up_after_nutation(DateTime& t, const NutationTerms& nutation) {
   t.delta_psi = nutation.delta_psi;
   t.delta_epsilon = nutation.delta_epsilon;
-  t.gast = tempyx::gast_iau1994_from_terms(t.gmst, t.delta_psi, std::cos(t.mean_obliquity),
+  t.gast = gast_iau1994_from_terms(t.gmst, t.delta_psi, std::cos(t.mean_obliquity),
                                            nutation.omega, nutation.sin_omega);
 }
 
 }  // namespace
-
-namespace tempyx {
 
 namespace detail {
 
@@ -156,38 +152,38 @@ void set_up_instants(DateTime* records, size_t count) {
   detail::set_up_instants(records, count, detail::SeriesPath::dispatched);
 }
 
-}  // namespace tempyx
-
-void DateTime::setup() { tempyx::detail::set_up_instant(*this, tempyx::detail::SeriesPath::dispatched); }
+void DateTime::setup() { detail::set_up_instant(*this, detail::SeriesPath::dispatched); }
 
 std::array<double, 2> DateTime::delta_psi_delta_epsilon() const {
-  return tempyx::nutation_iau1980(centuries_tt);
+  return nutation_iau1980(centuries_tt);
 }
 
-Eigen::Matrix3d DateTime::gtod_to_itrf() const { return tempyx::polar_motion_matrix(px, py); }
+Eigen::Matrix3d DateTime::gtod_to_itrf() const { return polar_motion_matrix(px, py); }
 
-Eigen::Matrix3d DateTime::teme_to_gtod() const { return tempyx::earth_rotation_matrix(gmst); }
+Eigen::Matrix3d DateTime::teme_to_gtod() const { return earth_rotation_matrix(gmst); }
 
 Eigen::Matrix3d DateTime::tod_to_teme() const {
-  return tempyx::equinox_matrix(delta_psi, mean_obliquity);
+  return equinox_matrix(delta_psi, mean_obliquity);
 }
 
 Eigen::Matrix3d DateTime::mod_to_tod() const {
-  return tempyx::nutation_matrix(mean_obliquity, delta_epsilon, delta_psi);
+  return nutation_matrix(mean_obliquity, delta_epsilon, delta_psi);
 }
 
 Eigen::Matrix3d DateTime::j2000_to_mod() const {
-  return tempyx::precession_matrix_iau1976(centuries_tt);
+  return precession_matrix_iau1976(centuries_tt);
 }
 
 Eigen::Matrix3d DateTime::itrf_to_j2000() const {
   // The product of the five methods' matrices; the mean obliquity's cosine
   // and sine serve both the equinox and the nutation rotation.
-  const tempyx::CosSin obliquity = tempyx::cos_sin(mean_obliquity);
+  const CosSin obliquity = cos_sin(mean_obliquity);
   const Eigen::Matrix3d wg = gtod_to_itrf() * teme_to_gtod();
-  const Eigen::Matrix3d wge = wg * tempyx::equinox_matrix(delta_psi, obliquity);
+  const Eigen::Matrix3d wge = wg * equinox_matrix(delta_psi, obliquity);
   const Eigen::Matrix3d wgen =
-      wge * tempyx::nutation_matrix(mean_obliquity, obliquity, delta_epsilon, delta_psi);
+      wge * nutation_matrix(mean_obliquity, obliquity, delta_epsilon, delta_psi);
   const Eigen::Matrix3d j2000_to_itrf = wgen * j2000_to_mod();
   return j2000_to_itrf.transpose();
 }
+
+}  // namespace tempyx

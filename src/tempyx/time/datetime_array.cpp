@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+namespace tempyx {
+
 DateTimeArray::DateTimeArray(std::vector<DateTime> datetimes) : datetimes(std::move(datetimes)) {
   if (this->datetimes.size() > static_cast<size_t>(INT32_MAX)) {
     throw std::length_error("DateTimeArray holds at most 2147483647 instants");
@@ -36,14 +38,14 @@ std::vector<Eigen::Matrix3d> DateTimeArray::get_matrix_attribute(
 }
 
 std::vector<Eigen::Matrix3d> DateTimeArray::get_matrix_attribute(
-    Eigen::Matrix3d (DateTime::*method)() const, tempyx::Poll poll) const {
+    Eigen::Matrix3d (DateTime::*method)() const, Poll poll) const {
   const int32_t n = size();
   std::vector<Eigen::Matrix3d> matrices;
   matrices.reserve(static_cast<size_t>(n));
   int32_t since_poll = 0;
   for (int32_t i = 0; i < n; ++i) {
     matrices.push_back((datetimes[i].*method)());
-    if (poll != nullptr && ++since_poll == tempyx::POLL_INTERVAL) {
+    if (poll != nullptr && ++since_poll == POLL_INTERVAL) {
       since_poll = 0;
       poll();
     }
@@ -82,3 +84,5 @@ TEMPYX_MATRIX_ACCESSOR(j2000_to_mod)
 
 #undef TEMPYX_DOUBLE_ACCESSOR
 #undef TEMPYX_MATRIX_ACCESSOR
+
+}  // namespace tempyx

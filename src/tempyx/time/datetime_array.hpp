@@ -17,12 +17,9 @@ namespace tempyx {
 using Poll = void (*)();
 constexpr int32_t POLL_INTERVAL = 100000;
 
-}  // namespace tempyx
-
 // An immutable sequence of instants, owned by copy.  The batch accessors give
 // one quantity or frame matrix per element, in element order, equal to what
-// each element gives on its own.  Declared in the global namespace so that
-// Python signatures name it bare.
+// each element gives on its own.
 struct DateTimeArray {
   std::vector<DateTime> datetimes;
 
@@ -43,7 +40,7 @@ struct DateTimeArray {
   // The same, calling poll (when not null) after about every POLL_INTERVAL
   // elements.
   std::vector<Eigen::Matrix3d> get_matrix_attribute(Eigen::Matrix3d (DateTime::*method)() const,
-                                                    tempyx::Poll poll) const;
+                                                    Poll poll) const;
 
   std::vector<double> jd_utc() const;
   std::vector<double> jd_ut1() const;
@@ -67,3 +64,5 @@ struct DateTimeArray {
   std::vector<Eigen::Matrix3d> mod_to_tod() const;
   std::vector<Eigen::Matrix3d> j2000_to_mod() const;
 };
+
+}  // namespace tempyx
