@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <Eigen/Core>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,8 +14,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <Eigen/Core>
 
 #include "tempyx/frames/nutation.hpp"
 #include "tempyx/time/datetime.hpp"
@@ -136,7 +135,8 @@ TEST(BatchSetup, OneByOneOnTheChosenPathIsTheConstructor) {
 TEST(BatchSetup, NutationLanesEqualTheOneInstantSeries) {
   // Lanes that run the special-case paths of the sine and cosine (huge and
   // negative T, zero, NaN) next to ordinary ones.
-  const double ts[] = {0.0, -0.0, 0.2, -3.0, 10.0, -10.0, 1e-300, std::nan(""), 0.17, 1e6, -2.5, 3.0};
+  const double ts[] = {0.0,    -0.0,         0.2,  -3.0, 10.0, -10.0,
+                       1e-300, std::nan(""), 0.17, 1e6,  -2.5, 3.0};
   for (size_t start = 0; start + tempyx::NUTATION_BATCH <= std::size(ts); ++start) {
     double t[tempyx::NUTATION_BATCH];
     double t3[tempyx::NUTATION_BATCH];
@@ -179,11 +179,12 @@ TEST(BatchSetup, SequencesEqualJdToDatetimeForEachInstant) {
         differing_fields(sequence.datetimes[i], tempyx::jd_to_datetime(i * step + start.jd_utc));
     ASSERT_EQ(diff, "") << "instant " << i;
   }
-  const DateTimeArray hourly = tempyx::datetime_arange(DateTime(2016, 12, 31), DateTime(2017, 1, 2),
-                                                       tempyx::seconds(7));
+  const DateTimeArray hourly =
+      tempyx::datetime_arange(DateTime(2016, 12, 31), DateTime(2017, 1, 2), tempyx::seconds(7));
   for (int32_t i = 0; i < hourly.size(); ++i) {
-    const std::string diff = differing_fields(
-        hourly.datetimes[i], tempyx::jd_to_datetime(i * (7 / 86400.0) + hourly.datetimes[0].jd_utc));
+    const std::string diff =
+        differing_fields(hourly.datetimes[i],
+                         tempyx::jd_to_datetime(i * (7 / 86400.0) + hourly.datetimes[0].jd_utc));
     ASSERT_EQ(diff, "") << "instant " << i;
   }
 }

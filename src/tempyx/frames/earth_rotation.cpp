@@ -54,8 +54,7 @@ double gast_iau1994_from_terms(double gmst, double delta_psi, double cos_mean_ob
 double gast_iau1994(double gmst, double delta_psi, double mean_obliquity, double centuries_tt,
                     double centuries_cubed) {
   const double omega = moon_node_longitude(centuries_tt, centuries_cubed);
-  return gast_iau1994_from_terms(gmst, delta_psi, std::cos(mean_obliquity), omega,
-                                 std::sin(omega));
+  return gast_iau1994_from_terms(gmst, delta_psi, std::cos(mean_obliquity), omega, std::sin(omega));
 }
 
 double gast_iau1994(double gmst, double delta_psi, double mean_obliquity, double centuries_tt) {

@@ -246,8 +246,7 @@ __attribute__((always_inline)) inline void run_steps(Phasor<V>* slot,
 // shortens the chains of additions.  Rows without an obliquity term add
 // nothing to the second sum.
 template <int Position, typename V>
-__attribute__((always_inline)) inline void add_row(const Phasor<V>* slot,
-                                                   Phasor<V> (&longitude)[2],
+__attribute__((always_inline)) inline void add_row(const Phasor<V>* slot, Phasor<V> (&longitude)[2],
                                                    Phasor<V> (&obliquity)[2]) {
   constexpr double a = PLAN.longitude_amplitude[Position];
   constexpr double b = PLAN.obliquity_amplitude[Position];
@@ -459,8 +458,7 @@ static_assert(NUTATION_BATCH == 4, "libmvec's AVX2 sine and cosine take four dou
 // instant's four arguments in one call and one argument of four instants give
 // the same values.
 struct VectorPhasors {
-  __attribute__((target("avx2"))) void operator()(const double (&x)[5],
-                                                  Phasor<double>* out) const {
+  __attribute__((target("avx2"))) void operator()(const double (&x)[5], Phasor<double>* out) const {
     const __m256d v = _mm256_loadu_pd(x);
     alignas(32) double c[4];
     alignas(32) double s[4];
@@ -533,9 +531,9 @@ __attribute__((target("default"))) void evaluate_batch(
   detail::nutation_iau1980_terms_batch_portable(centuries_tt, centuries_cubed, terms);
 }
 
-__attribute__((target("avx2"))) void evaluate_batch(
-    const double (&centuries_tt)[NUTATION_BATCH], const double (&centuries_cubed)[NUTATION_BATCH],
-    NutationTerms (&terms)[NUTATION_BATCH]) {
+__attribute__((target("avx2"))) void evaluate_batch(const double (&centuries_tt)[NUTATION_BATCH],
+                                                    const double (&centuries_cubed)[NUTATION_BATCH],
+                                                    NutationTerms (&terms)[NUTATION_BATCH]) {
   evaluate_terms_batch(centuries_tt, centuries_cubed, terms, AvxPhasors());
 }
 

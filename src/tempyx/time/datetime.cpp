@@ -109,8 +109,8 @@ double set_up_before_nutation(DateTime& t) {
 void set_up_after_nutation(DateTime& t, const NutationTerms& nutation) {
   t.delta_psi = nutation.delta_psi;
   t.delta_epsilon = nutation.delta_epsilon;
-  t.gast = gast_iau1994_from_terms(t.gmst, t.delta_psi, std::cos(t.mean_obliquity),
-                                           nutation.omega, nutation.sin_omega);
+  t.gast = gast_iau1994_from_terms(t.gmst, t.delta_psi, std::cos(t.mean_obliquity), nutation.omega,
+                                   nutation.sin_omega);
 }
 
 }  // namespace
@@ -162,17 +162,13 @@ Eigen::Matrix3d DateTime::gtod_to_itrf() const { return polar_motion_matrix(px, 
 
 Eigen::Matrix3d DateTime::teme_to_gtod() const { return earth_rotation_matrix(gmst); }
 
-Eigen::Matrix3d DateTime::tod_to_teme() const {
-  return equinox_matrix(delta_psi, mean_obliquity);
-}
+Eigen::Matrix3d DateTime::tod_to_teme() const { return equinox_matrix(delta_psi, mean_obliquity); }
 
 Eigen::Matrix3d DateTime::mod_to_tod() const {
   return nutation_matrix(mean_obliquity, delta_epsilon, delta_psi);
 }
 
-Eigen::Matrix3d DateTime::j2000_to_mod() const {
-  return precession_matrix_iau1976(centuries_tt);
-}
+Eigen::Matrix3d DateTime::j2000_to_mod() const { return precession_matrix_iau1976(centuries_tt); }
 
 Eigen::Matrix3d DateTime::itrf_to_j2000() const {
   // The product of the five methods' matrices; the mean obliquity's cosine

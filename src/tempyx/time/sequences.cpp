@@ -134,11 +134,12 @@ DateTimeArray datetime_linspace(DateTime dt1, DateTime dt2, int32_t n, Poll poll
   const double jd1 = dt1.jd_utc;
   const double jd2 = dt2.jd_utc;
   if (n == 1) {
-    return DateTimeArray(build(FUNCTION, 1, [jd1](int32_t) { return jd1; }, poll));
+    return DateTimeArray(build(
+        FUNCTION, 1, [jd1](int32_t) { return jd1; }, poll));
   }
   const double step = (jd2 - jd1) / (n - 1);
-  return DateTimeArray(
-      build(FUNCTION, n, [jd1, step](int32_t i) { return i * step + jd1; }, poll));
+  return DateTimeArray(build(
+      FUNCTION, n, [jd1, step](int32_t i) { return i * step + jd1; }, poll));
 }
 
 DateTimeArray datetime_arange(DateTime dt1, DateTime dt2, TimeDelta step) {
@@ -174,8 +175,8 @@ DateTimeArray datetime_arange(DateTime dt1, DateTime dt2, TimeDelta step, Poll p
         "arange: step must point from dt1 towards dt2 (the number of instants would be " +
         std::to_string(count) + ")");
   }
-  return DateTimeArray(
-      build(FUNCTION, count, [jd1, step_days](int32_t i) { return i * step_days + jd1; }, poll));
+  return DateTimeArray(build(
+      FUNCTION, count, [jd1, step_days](int32_t i) { return i * step_days + jd1; }, poll));
 }
 
 }  // namespace tempyx

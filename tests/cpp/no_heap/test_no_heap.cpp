@@ -121,11 +121,10 @@ TEST(NoHeap, SettingUpInstantsAllocatesNothing) {
 }
 
 TEST(NoHeap, SettingUpInstantsTogetherAllocatesNothing) {
-  DateTime records[11] = {
-      DateTime(2020, 1, 1),    DateTime(1700, 2, 3, 4), DateTime(2400, 12, 31),
-      DateTime(2016, 12, 31),  DateTime(2017, 1, 1),    DateTime(1992, 5, 1),
-      DateTime(2023, 11, 30),  DateTime(2000, 1, 1, 12), DateTime(1850, 7, 7),
-      DateTime(2100, 3, 3, 3), DateTime(2050, 6, 6)};
+  DateTime records[11] = {DateTime(2020, 1, 1),    DateTime(1700, 2, 3, 4),  DateTime(2400, 12, 31),
+                          DateTime(2016, 12, 31),  DateTime(2017, 1, 1),     DateTime(1992, 5, 1),
+                          DateTime(2023, 11, 30),  DateTime(2000, 1, 1, 12), DateTime(1850, 7, 7),
+                          DateTime(2100, 3, 3, 3), DateTime(2050, 6, 6)};
   const long count = allocations_in([&] {
     tempyx::set_up_instants(records, 11);
     keep(records);
