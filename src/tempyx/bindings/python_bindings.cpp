@@ -108,14 +108,22 @@ void poll_signals() {
   if (PyErr_CheckSignals() != 0) throw py::error_already_set();
 }
 
-// The sequences, built with the interpreter lock released (they read their
-// bounds, taken by value, and nothing else) and interruptible.
-DateTimeArray linspace_released(DateTime dt1, DateTime dt2, int32_t n) {
-  return tempyx::datetime_linspace(dt1, dt2, n, &poll_signals);
+// The sequences, built with the interpreter lock released and
+// interruptible.  The bounds are copied while the lock is still held (a
+// script may change an instant's fields from another thread); after that
+// the build reads nothing that Python can reach.
+DateTimeArray linspace_released(const DateTime& dt1, const DateTime& dt2, int32_t n) {
+  const DateTime first = dt1;
+  const DateTime last = dt2;
+  py::gil_scoped_release release;
+  return tempyx::datetime_linspace(first, last, n, &poll_signals);
 }
 
-DateTimeArray arange_released(DateTime dt1, DateTime dt2, TimeDelta step) {
-  return tempyx::datetime_arange(dt1, dt2, step, &poll_signals);
+DateTimeArray arange_released(const DateTime& dt1, const DateTime& dt2, TimeDelta step) {
+  const DateTime first = dt1;
+  const DateTime last = dt2;
+  py::gil_scoped_release release;
+  return tempyx::datetime_arange(first, last, step, &poll_signals);
 }
 
 // New references that are released with this holder unless handed on.
@@ -249,8 +257,8 @@ void render_bare_class_names(py::handle callable) {
 PYBIND11_MODULE(tempyx, m) {
   using namespace tempyx;
 
-  m.def("linspace", &linspace_released, py::call_guard<py::gil_scoped_release>(), LINSPACE_DOC);
-  m.def("arange", &arange_released, py::call_guard<py::gil_scoped_release>(), ARANGE_DOC);
+  m.def("linspace", &linspace_released, LINSPACE_DOC);
+  m.def("arange", &arange_released, ARANGE_DOC);
   m.def("jd_to_datetime", &jd_to_datetime, "Convert a Julian Date to a DateTime object.");
   m.def("now", &now, "Get the current DateTime.");
   m.def("years", &years);

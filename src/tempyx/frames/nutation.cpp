@@ -366,7 +366,7 @@ namespace {
 // Delta psi and Delta epsilon, radians, at T for each lane of V, from the
 // phasors of the five arguments l, l', F, D, Omega in slots 1 to 5.
 template <typename V>
-__attribute__((always_inline)) inline void sum_series(Phasor<V>* slot, V t, V& delta_psi,
+__attribute__((always_inline)) inline void sum_series(Phasor<V>* slot, const V& t, V& delta_psi,
                                                       V& delta_epsilon) {
   slot[UNIT_SLOT] = Phasor<V>{V{} + 1.0, V{}};
   run_steps(slot, std::make_integer_sequence<int, PLAN.step_count>());
@@ -525,19 +525,25 @@ __attribute__((target("avx2"))) NutationTerms evaluate(double centuries_tt,
   return evaluate_terms(centuries_tt, centuries_cubed, AvxPhasors());
 }
 
-__attribute__((target("default"))) void evaluate_batch(
+}  // namespace
+
+namespace detail {
+
+// The batch form, chosen the same way.  External linkage, so that clang does
+// not take the AVX2 version for an unused function.
+__attribute__((target("default"))) void nutation_batch_for_cpu(
     const double (&centuries_tt)[NUTATION_BATCH], const double (&centuries_cubed)[NUTATION_BATCH],
     NutationTerms (&terms)[NUTATION_BATCH]) {
-  detail::nutation_iau1980_terms_batch_portable(centuries_tt, centuries_cubed, terms);
+  nutation_iau1980_terms_batch_portable(centuries_tt, centuries_cubed, terms);
 }
 
-__attribute__((target("avx2"))) void evaluate_batch(const double (&centuries_tt)[NUTATION_BATCH],
-                                                    const double (&centuries_cubed)[NUTATION_BATCH],
-                                                    NutationTerms (&terms)[NUTATION_BATCH]) {
+__attribute__((target("avx2"))) void nutation_batch_for_cpu(
+    const double (&centuries_tt)[NUTATION_BATCH], const double (&centuries_cubed)[NUTATION_BATCH],
+    NutationTerms (&terms)[NUTATION_BATCH]) {
   evaluate_terms_batch(centuries_tt, centuries_cubed, terms, AvxPhasors());
 }
 
-}  // namespace
+}  // namespace detail
 
 NutationTerms nutation_iau1980_terms(double centuries_tt, double centuries_cubed) {
   return evaluate(centuries_tt, centuries_cubed);
@@ -546,7 +552,7 @@ NutationTerms nutation_iau1980_terms(double centuries_tt, double centuries_cubed
 void nutation_iau1980_terms_batch(const double (&centuries_tt)[NUTATION_BATCH],
                                   const double (&centuries_cubed)[NUTATION_BATCH],
                                   NutationTerms (&terms)[NUTATION_BATCH]) {
-  evaluate_batch(centuries_tt, centuries_cubed, terms);
+  detail::nutation_batch_for_cpu(centuries_tt, centuries_cubed, terms);
 }
 
 std::array<double, 2> nutation_iau1980(double centuries_tt) {
