@@ -154,25 +154,35 @@ void free_matrix_copy(PyObject* capsule) {
   delete static_cast<Eigen::Matrix3d*>(PyCapsule_GetPointer(capsule, nullptr));
 }
 
-// A 3 x 3 matrix as a new float64 NumPy array, the same array pybind11's
-// Eigen conversion of a returned matrix makes: a heap copy of the nine
-// values owned by a capsule set as the array's base, shape (3, 3), strides
-// (8, 24) (column-major), writeable, not owning its data.  Built directly,
-// without that conversion's temporary empty array and shape vectors.
-// double_type is NumPy's float64 descriptor; each array takes a reference.
-PyObject* matrix_to_array(const Eigen::Matrix3d& matrix, PyObject* double_type) {
-  auto& api = py::detail::npy_api::get();
-  auto* copy = new Eigen::Matrix3d(matrix);
-  PyObject* base = PyCapsule_New(copy, nullptr, &free_matrix_copy);
-  if (base == nullptr) {
-    delete copy;
-    throw py::error_already_set();
+// Heap copies of matrices, each freed with this holder unless handed on.
+struct MatrixCopies {
+  std::vector<Eigen::Matrix3d*> copies;
+  MatrixCopies() = default;
+  MatrixCopies(const MatrixCopies&) = delete;
+  MatrixCopies& operator=(const MatrixCopies&) = delete;
+  ~MatrixCopies() {
+    for (Eigen::Matrix3d* m : copies) delete m;
   }
+};
+
+// A heap copy of a 3 x 3 matrix as a new float64 NumPy array, the same array
+// pybind11's Eigen conversion of a returned matrix makes: the copy owned by
+// a capsule set as the array's base, shape (3, 3), strides (8, 24)
+// (column-major), writeable, not owning its data.  Built directly, without
+// that conversion's temporary empty array and shape vectors.  Takes the copy
+// over (copy is set to null), also when it throws.  double_type is NumPy's
+// float64 descriptor; each array takes a reference.
+PyObject* matrix_to_array(Eigen::Matrix3d*& copy, PyObject* double_type) {
+  auto& api = py::detail::npy_api::get();
+  double* data = copy->data();
+  PyObject* base = PyCapsule_New(copy, nullptr, &free_matrix_copy);
+  if (base == nullptr) throw py::error_already_set();  // the holder still frees copy
+  copy = nullptr;
   Py_intptr_t shape[2] = {3, 3};
   Py_intptr_t strides[2] = {sizeof(double), 3 * sizeof(double)};
   Py_INCREF(double_type);
   PyObject* array =
-      api.PyArray_NewFromDescr_(api.PyArray_Type_, double_type, 2, shape, strides, copy->data(),
+      api.PyArray_NewFromDescr_(api.PyArray_Type_, double_type, 2, shape, strides, data,
                                 py::detail::npy_api::NPY_ARRAY_WRITEABLE_, nullptr);
   if (array == nullptr) {
     Py_DECREF(base);
@@ -185,29 +195,34 @@ PyObject* matrix_to_array(const Eigen::Matrix3d& matrix, PyObject* double_type) 
   return array;
 }
 
-// The matrices are computed with the interpreter lock released (the array
-// never changes after construction), then turned into arrays with it held.
-// NumPy is imported (by the first matrix of the process) before any result
-// object exists, so Python code that runs during that import finds nothing
-// half-built.  Both loops look for signals every POLL_INTERVAL elements.
+// The matrices are computed into their heap copies with the interpreter lock
+// released (the array never changes after construction), then wrapped in
+// arrays with it held.  NumPy is imported (by the first matrix of the
+// process) before any result object exists, so Python code that runs during
+// that import finds nothing half-built.  Both loops look for signals every
+// POLL_INTERVAL elements.
 template <Eigen::Matrix3d (DateTime::*Method)() const>
 py::typing::List<Eigen::Matrix3d> gather_matrix(const DateTimeArray& array) {
-  const int32_t n = array.size();
+  const auto n = static_cast<size_t>(array.size());
   if (n == 0) return py::typing::List<Eigen::Matrix3d>(0);  // NumPy stays unimported
   py::detail::npy_api::get();
   const py::dtype double_type = py::dtype::of<double>();
-  std::vector<Eigen::Matrix3d> matrices;
+  MatrixCopies matrices;
   {
     py::gil_scoped_release release;
-    matrices = array.get_matrix_attribute(Method, &poll_signals);
+    matrices.copies.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+      matrices.copies.push_back(new Eigen::Matrix3d((array.datetimes[i].*Method)()));
+      if (i % tempyx::POLL_INTERVAL == tempyx::POLL_INTERVAL - 1) poll_signals();
+    }
   }
   NewReferences arrays;
-  arrays.objects.reserve(matrices.size());
-  for (size_t i = 0; i < matrices.size(); ++i) {
+  arrays.objects.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
     if (i % tempyx::POLL_INTERVAL == tempyx::POLL_INTERVAL - 1 && PyErr_CheckSignals() != 0) {
       throw py::error_already_set();
     }
-    arrays.objects.push_back(matrix_to_array(matrices[i], double_type.ptr()));
+    arrays.objects.push_back(matrix_to_array(matrices.copies[i], double_type.ptr()));
   }
   return py::reinterpret_steal<py::typing::List<Eigen::Matrix3d>>(arrays.into_list());
 }

@@ -34,22 +34,10 @@ std::vector<double> DateTimeArray::get_double_attribute(double DateTime::*field)
 
 std::vector<Eigen::Matrix3d> DateTimeArray::get_matrix_attribute(
     Eigen::Matrix3d (DateTime::*method)() const) const {
-  return get_matrix_attribute(method, nullptr);
-}
-
-std::vector<Eigen::Matrix3d> DateTimeArray::get_matrix_attribute(
-    Eigen::Matrix3d (DateTime::*method)() const, Poll poll) const {
   const int32_t n = size();
   std::vector<Eigen::Matrix3d> matrices;
   matrices.reserve(static_cast<size_t>(n));
-  int32_t since_poll = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    matrices.push_back((datetimes[i].*method)());
-    if (poll != nullptr && ++since_poll == POLL_INTERVAL) {
-      since_poll = 0;
-      poll();
-    }
-  }
+  for (int32_t i = 0; i < n; ++i) matrices.push_back((datetimes[i].*method)());
   return matrices;
 }
 

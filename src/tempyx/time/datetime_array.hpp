@@ -10,13 +10,6 @@
 
 namespace tempyx {
 
-// A callback that the long native loops (the sequences' build, the batch
-// matrix accessors) call after about every POLL_INTERVAL instants, so that a
-// caller can look for an interruption while the loop runs.  It may throw to
-// abandon the loop; what the loop had built is then freed.
-using Poll = void (*)();
-constexpr int32_t POLL_INTERVAL = 100000;
-
 // An immutable sequence of instants, owned by copy.  The batch accessors give
 // one quantity or frame matrix per element, in element order, equal to what
 // each element gives on its own.
@@ -37,10 +30,6 @@ struct DateTimeArray {
   // The matrix `method` returns for every element.
   std::vector<Eigen::Matrix3d> get_matrix_attribute(Eigen::Matrix3d (DateTime::*method)()
                                                         const) const;
-  // The same, calling poll (when not null) after about every POLL_INTERVAL
-  // elements.
-  std::vector<Eigen::Matrix3d> get_matrix_attribute(Eigen::Matrix3d (DateTime::*method)() const,
-                                                    Poll poll) const;
 
   std::vector<double> jd_utc() const;
   std::vector<double> jd_ut1() const;

@@ -10,6 +10,13 @@
 
 namespace tempyx {
 
+// A callback that the long native loops call after about every
+// POLL_INTERVAL instants, so that a caller can look for an interruption
+// while the loop runs.  It may throw to abandon the loop; what the loop had
+// built is then freed.
+using Poll = void (*)();
+constexpr int32_t POLL_INTERVAL = 100000;
+
 // n instants from dt1 to dt2 (both included), evenly spaced in UTC Julian
 // date: jd_to_datetime(i * step + jd1), step = (jd2 - jd1) / (n - 1).  Only
 // the bounds' jd_utc is read.  n = 0 gives an empty array, n = 1 the one
