@@ -20,13 +20,13 @@ apt_ensure = missing=""; for p in $(1); do \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
 	fi
 
-.PHONY: run test install deps system-deps test-python test-stubs test-cpp bench clean \
+.PHONY: current test-current run test install deps system-deps test-python test-stubs test-cpp bench clean \
 	fuzz-deps fuzz-build fuzz fuzz-smoke sanitize sanitize-cpp sanitize-python
 
 run: install
 	$(VPY) examples/tour.py
 
-test: install test-python test-stubs test-cpp fuzz-smoke
+test: install test-python test-stubs test-cpp test-current fuzz-smoke
 
 # Debian packages the C++ build needs: Eigen 3.4 and GoogleTest.
 system-deps:
@@ -44,7 +44,7 @@ deps: system-deps $(VENV)/.deps
 # Serialised with a lock so that parallel invocations never install half a build.
 install: deps
 	@mkdir -p build
-	flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation --no-deps .
+	flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation --no-deps $(TABLE_FILES) .
 
 test-python: install
 	$(VPY) -m pytest -q
@@ -57,6 +57,36 @@ test-cpp: system-deps
 	cmake -S . -B $(CPP_BUILD) -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=ON >/dev/null
 	cmake --build $(CPP_BUILD) -j $(JOBS)
 	ctest --test-dir $(CPP_BUILD) --output-on-failure -j $(JOBS)
+
+# Earth orientation and leap seconds from IERS files instead of the built-in
+# tables: `make install EOP_FILE=path/finals2000A.all LEAP_SECONDS_FILE=path/Leap_Second.dat`
+# (either alone too; a later plain `make install` restores the built-in tables).
+# `make current` does it with the files of astropy-iers-data, upgraded first.
+EOP_FILE ?=
+LEAP_SECONDS_FILE ?=
+TABLE_FILES = $(if $(EOP_FILE),-C cmake.define.TEMPYX_EOP_FILE=$(abspath $(EOP_FILE))) \
+	$(if $(LEAP_SECONDS_FILE),-C cmake.define.TEMPYX_LEAP_SECONDS_FILE=$(abspath $(LEAP_SECONDS_FILE)))
+IERS_DATA_FILE = $$($(VPY) -c 'import astropy_iers_data as d; print(d.$(1))')
+current: deps
+	$(VPY) -m pip install -q --upgrade astropy-iers-data
+	$(MAKE) --no-print-directory install EOP_FILE=$(call IERS_DATA_FILE,IERS_A_FILE) \
+	  LEAP_SECONDS_FILE=$(call IERS_DATA_FILE,IERS_LEAP_SECOND_FILE)
+	@echo "tempyx installed in $(VENV) with the tables of astropy-iers-data" \
+	  "$$($(VPY) -c 'import importlib.metadata as m; print(m.version("astropy-iers-data"))')"
+
+# A build with tables generated from astropy-iers-data's files, installed into
+# its own target directory and checked against those files.
+CURRENT_BUILD := build/current
+CURRENT_ENV = TEMPYX_TEST_EOP_FILE=$(call IERS_DATA_FILE,IERS_A_FILE) \
+	TEMPYX_TEST_LEAP_SECONDS_FILE=$(call IERS_DATA_FILE,IERS_LEAP_SECOND_FILE)
+test-current: deps
+	@mkdir -p build
+	$(CURRENT_ENV); flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation \
+	  --no-deps --upgrade --target $(CURRENT_BUILD)/site -C build-dir=$(CURRENT_BUILD)/build \
+	  -C cmake.define.TEMPYX_EOP_FILE=$$TEMPYX_TEST_EOP_FILE \
+	  -C cmake.define.TEMPYX_LEAP_SECONDS_FILE=$$TEMPYX_TEST_LEAP_SECONDS_FILE .
+	$(CURRENT_ENV) PYTHONPATH=$(CURRENT_BUILD)/site $(VPY) -m pytest -q -p no:cacheprovider \
+	  tests/current
 
 # Speed against pyerfa and native microbenchmarks (not part of `make test`).
 # Google Benchmark comes from Debian; matplotlib, for the plot only, goes into
