@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tempyx/data/eop.hpp"
 #include "tempyx/frames/nutation.hpp"
 #include "tempyx/time/datetime.hpp"
 #include "tempyx/time/julian_date.hpp"
@@ -71,8 +72,8 @@ std::string differing_fields(const DateTime& a, const DateTime& b) {
 }
 
 // A little over a million UTC Julian dates: 1700 to 2400 evenly, one-second
-// steps across both ends of the Earth-orientation table (MJD 48743 and
-// 60278) and the leap second of 2016-12-31, and random dates; the windows
+// steps across both ends of the Earth-orientation table and the leap second
+// of 2016-12-31, and random dates; the windows
 // have lengths that are no multiple of the batch width, so that their
 // instants fall in every lane.
 std::vector<double> julian_dates() {
@@ -82,7 +83,8 @@ std::vector<double> julian_dates() {
   const int even = 1000000;
   const double step = (jd_2400 - jd_1700) / (even - 1);
   for (int i = 0; i < even; ++i) jds.push_back(i * step + jd_1700);
-  for (double centre : {48743.0 + 2400000.5, 60278.0 + 2400000.5, 2457754.5}) {
+  for (double centre :
+       {tempyx::eop_first_mjd() + 2400000.5, tempyx::eop_last_mjd() + 2400000.5, 2457754.5}) {
     for (int s = -2503; s <= 2503; ++s) jds.push_back(centre + s / 86400.0);
   }
   std::mt19937_64 engine(2017);
