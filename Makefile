@@ -88,19 +88,29 @@ test-current: deps
 	$(CURRENT_ENV) PYTHONPATH=$(CURRENT_BUILD)/site $(VPY) -m pytest -q -p no:cacheprovider \
 	  tests/current
 
-# Speed against pyerfa and native microbenchmarks (not part of `make test`).
-# Google Benchmark comes from Debian; matplotlib, for the plot only, goes into
-# the venv here and is no test dependency.  Results: build/bench/.
+# Speed against pyerfa, astropy and skyfield, two threads, Ctrl-C, the cost
+# per stage, the native microbenchmarks (not part of `make test`), the cost per
+# instant against the batch size, and examples/parallel.py on 10^7 instants.
+# Google Benchmark comes from Debian; astropy, skyfield and matplotlib (the
+# plot) go into the venv here and are no test dependencies.  Every timing
+# lands in build/bench/*.json; build/bench/report.md renders them as the
+# tables of docs/performance.md and docs/scaling.md.  BENCH_REPEATS rounds.
 BENCH_BUILD := build/bench
+BENCH_REPEATS ?= 5
+BENCH_PY_PACKAGES := astropy skyfield matplotlib
 bench: install
 	@$(call apt_ensure,libbenchmark-dev)
-	@$(VPY) -c "import matplotlib" 2>/dev/null || $(VPY) -m pip install -q matplotlib
+	@$(VPY) -c "import astropy, skyfield, matplotlib" 2>/dev/null || \
+	  $(VPY) -m pip install -q $(BENCH_PY_PACKAGES)
 	cmake -S . -B $(BENCH_BUILD) -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=OFF \
 	  -DTEMPYX_BUILD_BENCHMARKS=ON >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target tempyx_native_benchmarks
-	$(VPY) benchmarks/compare_erfa.py --native $(BENCH_BUILD)/tempyx_native_benchmarks \
-	  --json $(BENCH_BUILD)/compare.json
+	$(VPY) benchmarks/compare_erfa.py --repeats $(BENCH_REPEATS) \
+	  --native $(BENCH_BUILD)/tempyx_native_benchmarks --json $(BENCH_BUILD)/compare.json
 	$(VPY) benchmarks/scaling.py --out $(BENCH_BUILD)/scaling.png --json $(BENCH_BUILD)/scaling.json
+	$(VPY) examples/parallel.py --n 10000000 --repeats 3 --json $(BENCH_BUILD)/parallel.json
+	$(VPY) benchmarks/report.py --out $(BENCH_BUILD)/report.md >/dev/null
+	@echo "report: $(BENCH_BUILD)/report.md"
 
 # Sanitizer builds.  UBSan's float-cast-overflow is not part of "undefined";
 # float-divide-by-zero stays off, since the sequences divide by a zero step on
