@@ -416,6 +416,9 @@ __attribute__((target("default"))) std::array<double, 2> evaluate(double centuri
   return detail::nutation_iau1980_portable(centuries_tt);
 }
 
+// Clang calls the AVX2 version unused, since only its dispatcher calls it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
 __attribute__((target("avx2"))) std::array<double, 2> evaluate(double centuries_tt) {
 #ifdef TEMPYX_HAVE_LIBMVEC
   return evaluate_series(centuries_tt, VectorPhasors());
@@ -423,6 +426,7 @@ __attribute__((target("avx2"))) std::array<double, 2> evaluate(double centuries_
   return evaluate_series(centuries_tt, ScalarPhasors());
 #endif
 }
+#pragma GCC diagnostic pop
 
 }  // namespace
 
