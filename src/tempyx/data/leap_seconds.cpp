@@ -14,8 +14,9 @@ const double vTAI_MINUS_UTC[LEAP_ROWS] = {
     24.0, 25.0, 26.0, 27.0, 28.0, 29.0, 30.0, 31.0, 32.0, 33.0, 34.0, 35.0, 36.0, 37.0,
 };
 
-const Eigen::VectorXd LEAP_JDS = Eigen::Map<const Eigen::VectorXd>(vLEAP_JDS, LEAP_ROWS);
-const Eigen::VectorXd TAI_MINUS_UTC = Eigen::Map<const Eigen::VectorXd>(vTAI_MINUS_UTC, LEAP_ROWS);
+// constexpr: initialised at compile time, never by code that runs at load.
+constexpr TableColumn LEAP_JDS{vLEAP_JDS, LEAP_ROWS};
+constexpr TableColumn TAI_MINUS_UTC{vTAI_MINUS_UTC, LEAP_ROWS};
 
 double tai_minus_utc_at(double jd_utc) {
   // The offset of the last row at or before jd_utc.  The dates ascend, so

@@ -3,7 +3,7 @@
 // The built-in leap-second table: TAI - UTC from 1972-01-01 to the last
 // announced leap second (2017-01-01).
 
-#include <Eigen/Core>
+#include "tempyx/data/table_column.hpp"
 
 namespace tempyx {
 
@@ -14,9 +14,10 @@ extern const double vLEAP_JDS[LEAP_ROWS];
 // TAI - UTC in seconds from that day on.
 extern const double vTAI_MINUS_UTC[LEAP_ROWS];
 
-// Module-wide copies of the two columns, made once at load and read-only after.
-extern const Eigen::VectorXd LEAP_JDS;
-extern const Eigen::VectorXd TAI_MINUS_UTC;
+// The two columns as module-wide read-only vectors, views over the arrays
+// above, constant-initialised: usable before main.
+extern const TableColumn LEAP_JDS;
+extern const TableColumn TAI_MINUS_UTC;
 
 // TAI - UTC in seconds at the UTC Julian date jd_utc.  A row's offset applies
 // from 0h UTC of its date inclusive.  Instants before 1972-01-01 (and a NaN
