@@ -15,6 +15,7 @@
 
 namespace {
 
+using tempyx::DateTime;
 constexpr std::size_t INPUT_COUNT = 4096;
 
 // Julian centuries of TT within the Earth-orientation table (1992-2023).

@@ -34,6 +34,9 @@
 
 namespace {
 
+using tempyx::DateTime;
+using tempyx::DateTimeArray;
+using tempyx::TimeDelta;
 constexpr int32_t kMaxCount = 256;
 constexpr int kMaxMatrix = 64;
 constexpr double kSecondsPerDay = 86400.0;

@@ -8,7 +8,7 @@
 #include <tempyx/tempyx.hpp>
 
 int main() {
-  const DateTime j2000(2000, 1, 1, 12);  // 2000-01-01 12:00:00 UTC
+  const tempyx::DateTime j2000(2000, 1, 1, 12);  // 2000-01-01 12:00:00 UTC
   std::printf("instant        %s\n", tempyx::to_string(j2000).c_str());
   std::printf("jd_utc         %.9f\n", j2000.jd_utc);
   std::printf("jd_ut1         %.9f\n", j2000.jd_ut1);
@@ -28,9 +28,9 @@ int main() {
 
   // Calendar arithmetic works field by field: January 31 plus one month is
   // "February 31", the same instant as March 2.
-  const DateTime later = DateTime(2024, 1, 31) + tempyx::months(1);
-  const TimeDelta step{0, 0, 1, 6, 0, 0, 0};  // 1 day 6 hours
-  const DateTime after_step = later + step;
+  const tempyx::DateTime later = tempyx::DateTime(2024, 1, 31) + tempyx::months(1);
+  const tempyx::TimeDelta step{0, 0, 1, 6, 0, 0, 0};  // 1 day 6 hours
+  const tempyx::DateTime after_step = later + step;
   std::printf("2024-1-31 + 1 month      %s (jd_utc %.1f)\n", tempyx::to_string(later).c_str(),
               later.jd_utc);
   std::printf("+ %s  %s\n", tempyx::to_string(step).c_str(), tempyx::to_string(after_step).c_str());

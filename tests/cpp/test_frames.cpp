@@ -18,6 +18,7 @@
 namespace {
 
 using Eigen::Matrix3d;
+using tempyx::DateTime;
 using tempyx::PI;
 
 constexpr double kRoundoff = 1e-14;

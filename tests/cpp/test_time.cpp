@@ -23,11 +23,14 @@
 
 namespace {
 
+using tempyx::DateTime;
+using tempyx::DateTimeArray;
 using tempyx::days;
 using tempyx::hours;
 using tempyx::months;
 using tempyx::nanoseconds;
 using tempyx::seconds;
+using tempyx::TimeDelta;
 using tempyx::years;
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();

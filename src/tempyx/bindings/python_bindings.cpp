@@ -12,6 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -25,6 +28,10 @@
 #include "tempyx/time/timedelta.hpp"
 
 namespace py = pybind11;
+
+using tempyx::DateTime;
+using tempyx::DateTimeArray;
+using tempyx::TimeDelta;
 
 // The import-time interpreter version check runs inside PyInit_tempyx, so the
 // module must load under any interpreter for that check to be reached.  This
@@ -141,6 +148,46 @@ py::typing::List<Eigen::Matrix3d> gather_matrix(const DateTimeArray& array) {
   return matrices;
 }
 
+// A copy of text, from malloc (pybind11 frees signatures and docstrings with
+// std::free), with every "tempyx::" removed.
+char* without_namespace(const char* text) {
+  std::string s(text);
+  static const std::string qualifier = "tempyx::";
+  for (size_t at = s.find(qualifier); at != std::string::npos; at = s.find(qualifier, at)) {
+    s.erase(at, qualifier.size());
+  }
+  char* copy = static_cast<char*>(std::malloc(s.size() + 1));
+  if (copy == nullptr) throw std::bad_alloc();
+  std::memcpy(copy, s.c_str(), s.size() + 1);
+  return copy;
+}
+
+// pybind11 renders a class that is not registered yet by its C++ name, so the
+// signatures of the entries registered before DateTime, TimeDelta and
+// DateTimeArray would read "tempyx::DateTime".  Scripts know these classes by
+// their bare names; this rewrites the signatures (used in TypeError messages)
+// and the docstring of one pybind11 function to say "DateTime".
+void render_bare_class_names(py::handle callable) {
+  py::handle function = py::detail::get_function(callable);
+  if (!function || !PyCFunction_Check(function.ptr())) return;
+  py::handle self = PyCFunction_GET_SELF(function.ptr());
+  if (!self || !py::isinstance<py::capsule>(self)) return;
+  auto capsule = py::reinterpret_borrow<py::capsule>(self);
+  if (!py::detail::is_function_record_capsule(capsule)) return;
+  for (auto* record = capsule.get_pointer<py::detail::function_record>(); record != nullptr;
+       record = record->next) {
+    char* signature = without_namespace(record->signature);
+    std::free(record->signature);
+    record->signature = signature;
+  }
+  auto* method = reinterpret_cast<PyCFunctionObject*>(function.ptr())->m_ml;
+  if (method->ml_doc != nullptr) {
+    char* doc = without_namespace(method->ml_doc);
+    std::free(const_cast<char*>(method->ml_doc));
+    method->ml_doc = doc;
+  }
+}
+
 }  // namespace
 
 PYBIND11_MODULE(tempyx, m) {
@@ -237,6 +284,14 @@ PYBIND11_MODULE(tempyx, m) {
       .def("tod_to_teme", &gather_matrix<&DateTime::tod_to_teme>)
       .def("mod_to_tod", &gather_matrix<&DateTime::mod_to_tod>)
       .def("j2000_to_mod", &gather_matrix<&DateTime::j2000_to_mod>);
+
+  for (const char* name : {"linspace", "arange", "jd_to_datetime", "now", "years", "months", "days",
+                           "hours", "minutes", "seconds", "nanoseconds"}) {
+    render_bare_class_names(m.attr(name));
+  }
+  const py::object date_time = m.attr("DateTime");
+  render_bare_class_names(date_time.attr("__sub__"));
+  render_bare_class_names(date_time.attr("__add__"));
 
   refuse_use_before_init<DateTime>();
   refuse_use_before_init<TimeDelta>();

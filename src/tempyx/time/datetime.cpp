@@ -10,7 +10,9 @@
 #include "tempyx/frames/nutation.hpp"
 #include "tempyx/time/checked.hpp"
 
-using tempyx::detail::checked_add;
+namespace tempyx {
+
+using detail::checked_add;
 
 namespace {
 
@@ -57,8 +59,6 @@ DateTime::DateTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32
 }
 
 void DateTime::setup() {
-  using namespace tempyx;
-
   carry(nanosecond, 1000000000, second, "second");
   carry(second, 60, minute, "minute");
   carry(minute, 60, hour, "hour");
@@ -119,3 +119,5 @@ Eigen::Matrix3d DateTime::itrf_to_j2000() const {
   const Eigen::Matrix3d j2000_to_itrf = wgen * j2000_to_mod();
   return j2000_to_itrf.transpose();
 }
+
+}  // namespace tempyx

@@ -9,10 +9,11 @@
 
 #include "tempyx/time/timedelta.hpp"
 
+namespace tempyx {
+
 // A UTC calendar instant (proleptic Gregorian calendar).  The seven calendar
 // fields are its identity; setup() derives every other field from them, once,
 // at construction.  Assigning a field afterwards recomputes nothing.
-// Declared in the global namespace so that Python signatures name it bare.
 struct DateTime {
   // Calendar fields, UTC.  After setup the clock fields are carried upward
   // (nanosecond into second, second into minute, minute into hour, hour into
@@ -75,3 +76,5 @@ struct DateTime {
   // without carry or borrow.  Not an elapsed time.
   TimeDelta operator-(const DateTime& other) const;
 };
+
+}  // namespace tempyx

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+namespace tempyx {
+
 DateTimeArray::DateTimeArray(std::vector<DateTime> datetimes) : datetimes(std::move(datetimes)) {
   if (this->datetimes.size() > static_cast<size_t>(INT32_MAX)) {
     throw std::length_error("DateTimeArray holds at most 2147483647 instants");
@@ -70,3 +72,5 @@ TEMPYX_MATRIX_ACCESSOR(j2000_to_mod)
 
 #undef TEMPYX_DOUBLE_ACCESSOR
 #undef TEMPYX_MATRIX_ACCESSOR
+
+}  // namespace tempyx

@@ -8,10 +8,11 @@
 
 #include "tempyx/time/datetime.hpp"
 
+namespace tempyx {
+
 // An immutable sequence of instants, owned by copy.  The batch accessors give
 // one quantity or frame matrix per element, in element order, equal to what
-// each element gives on its own.  Declared in the global namespace so that
-// Python signatures name it bare.
+// each element gives on its own.
 struct DateTimeArray {
   std::vector<DateTime> datetimes;
 
@@ -52,3 +53,5 @@ struct DateTimeArray {
   std::vector<Eigen::Matrix3d> mod_to_tod() const;
   std::vector<Eigen::Matrix3d> j2000_to_mod() const;
 };
+
+}  // namespace tempyx

@@ -26,10 +26,8 @@ double total_seconds(const TimeDelta& delta) {
   return sum;
 }
 
-}  // namespace tempyx
-
-using tempyx::detail::checked_add;
-using tempyx::detail::checked_sub;
+using detail::checked_add;
+using detail::checked_sub;
 
 namespace {
 
@@ -59,3 +57,5 @@ TimeDelta DateTime::operator-(const DateTime& o) const {
           checked_sub(second, o.second, "seconds"),
           checked_sub(nanosecond, o.nanosecond, "nanoseconds")};
 }
+
+}  // namespace tempyx

@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
+namespace tempyx {
+
 // A calendar duration.  Each component may be negative, zero or positive and
 // none is reduced into the next larger unit (90 seconds stay 90 seconds).
-// Declared in the global namespace so that Python signatures name it bare.
 struct TimeDelta {
   int32_t years = 0;
   int32_t months = 0;
@@ -16,8 +17,6 @@ struct TimeDelta {
   int32_t seconds = 0;
   int32_t nanoseconds = 0;
 };
-
-namespace tempyx {
 
 // Durations with one component set to count and the other six zero; no
 // scaling (hours(36) holds 36 hours).

@@ -29,6 +29,9 @@
 #if defined(__GLIBC__) && !defined(TEMPYX_SANITIZED_ALLOCATOR)
 
 namespace {
+
+using tempyx::DateTime;
+using tempyx::TimeDelta;
 bool counting = false;
 long allocations = 0;
 void note_allocation() {
