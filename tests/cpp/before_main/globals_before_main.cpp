@@ -11,10 +11,10 @@
 
 namespace {
 
-const DateTime AT_J2000(2000, 1, 1, 12);
-const DateTime NOW = tempyx::now();
-const DateTime FIRST_DAY_OF_2017 = tempyx::jd_to_datetime(2457754.5);
-const DateTime BEFORE_THE_TABLES = tempyx::jd_to_datetime(2400000.5);  // 1858-11-17
+const tempyx::DateTime AT_J2000(2000, 1, 1, 12);
+const tempyx::DateTime NOW = tempyx::now();
+const tempyx::DateTime FIRST_DAY_OF_2017 = tempyx::jd_to_datetime(2457754.5);
+const tempyx::DateTime BEFORE_THE_TABLES = tempyx::jd_to_datetime(2400000.5);  // 1858-11-17
 const double FIRST_LEAP_JD = tempyx::LEAP_JDS[0];
 const double LAST_TAI_MINUS_UTC = tempyx::TAI_MINUS_UTC[tempyx::TAI_MINUS_UTC.size() - 1];
 const double LARGEST_LONGITUDE_AMPLITUDE = tempyx::P6.vector().cwiseAbs().maxCoeff();
@@ -32,7 +32,7 @@ void check(bool ok, const char* what) {
 }  // namespace
 
 int main() {
-  const DateTime in_main(2000, 1, 1, 12);
+  const tempyx::DateTime in_main(2000, 1, 1, 12);
   check(AT_J2000.jd_utc == 2451545.0, "global instant: jd_utc");
   check(AT_J2000.tai_minus_utc == 32.0, "global instant: TAI - UTC");
   check(AT_J2000.ut1_minus_utc == in_main.ut1_minus_utc && AT_J2000.px == in_main.px,
