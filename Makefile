@@ -20,13 +20,13 @@ apt_ensure = missing=""; for p in $(1); do \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
 	fi
 
-.PHONY: run test install deps system-deps test-python test-stubs test-cpp bench clean \
+.PHONY: current test-current run test install deps system-deps test-python test-stubs test-cpp bench clean \
 	fuzz-deps fuzz-build fuzz fuzz-smoke sanitize sanitize-cpp sanitize-python
 
 run: install
 	$(VPY) examples/tour.py
 
-test: install test-python test-stubs test-cpp fuzz-smoke
+test: install test-python test-stubs test-cpp test-current fuzz-smoke
 
 # Debian packages the C++ build needs: Eigen 3.4 and GoogleTest.
 system-deps:
@@ -44,7 +44,7 @@ deps: system-deps $(VENV)/.deps
 # Serialised with a lock so that parallel invocations never install half a build.
 install: deps
 	@mkdir -p build
-	flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation --no-deps .
+	flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation --no-deps $(TABLE_FILES) .
 
 test-python: install
 	$(VPY) -m pytest -q
@@ -58,19 +58,59 @@ test-cpp: system-deps
 	cmake --build $(CPP_BUILD) -j $(JOBS)
 	ctest --test-dir $(CPP_BUILD) --output-on-failure -j $(JOBS)
 
-# Speed against pyerfa and native microbenchmarks (not part of `make test`).
-# Google Benchmark comes from Debian; matplotlib, for the plot only, goes into
-# the venv here and is no test dependency.  Results: build/bench/.
+# Earth orientation and leap seconds from IERS files instead of the built-in
+# tables: `make install EOP_FILE=path/finals2000A.all LEAP_SECONDS_FILE=path/Leap_Second.dat`
+# (either alone too; a later plain `make install` restores the built-in tables).
+# `make current` does it with the files of astropy-iers-data, upgraded first.
+EOP_FILE ?=
+LEAP_SECONDS_FILE ?=
+TABLE_FILES = $(if $(EOP_FILE),-C cmake.define.TEMPYX_EOP_FILE=$(abspath $(EOP_FILE))) \
+	$(if $(LEAP_SECONDS_FILE),-C cmake.define.TEMPYX_LEAP_SECONDS_FILE=$(abspath $(LEAP_SECONDS_FILE)))
+IERS_DATA_FILE = $$($(VPY) -c 'import astropy_iers_data as d; print(d.$(1))')
+current: deps
+	$(VPY) -m pip install -q --upgrade astropy-iers-data
+	$(MAKE) --no-print-directory install EOP_FILE=$(call IERS_DATA_FILE,IERS_A_FILE) \
+	  LEAP_SECONDS_FILE=$(call IERS_DATA_FILE,IERS_LEAP_SECOND_FILE)
+	@echo "tempyx installed in $(VENV) with the tables of astropy-iers-data" \
+	  "$$($(VPY) -c 'import importlib.metadata as m; print(m.version("astropy-iers-data"))')"
+
+# A build with tables generated from astropy-iers-data's files, installed into
+# its own target directory and checked against those files.
+CURRENT_BUILD := build/current
+CURRENT_ENV = TEMPYX_TEST_EOP_FILE=$(call IERS_DATA_FILE,IERS_A_FILE) \
+	TEMPYX_TEST_LEAP_SECONDS_FILE=$(call IERS_DATA_FILE,IERS_LEAP_SECOND_FILE)
+test-current: deps
+	@mkdir -p build
+	$(CURRENT_ENV); flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation \
+	  --no-deps --upgrade --target $(CURRENT_BUILD)/site -C build-dir=$(CURRENT_BUILD)/build \
+	  -C cmake.define.TEMPYX_EOP_FILE=$$TEMPYX_TEST_EOP_FILE \
+	  -C cmake.define.TEMPYX_LEAP_SECONDS_FILE=$$TEMPYX_TEST_LEAP_SECONDS_FILE .
+	$(CURRENT_ENV) PYTHONPATH=$(CURRENT_BUILD)/site $(VPY) -m pytest -q -p no:cacheprovider \
+	  tests/current
+
+# Speed against pyerfa, astropy and skyfield, two threads, Ctrl-C, the cost
+# per stage, the native microbenchmarks (not part of `make test`), the cost per
+# instant against the batch size, and examples/parallel.py on 10^7 instants.
+# Google Benchmark comes from Debian; astropy, skyfield and matplotlib (the
+# plot) go into the venv here and are no test dependencies.  Every timing
+# lands in build/bench/*.json; build/bench/report.md renders them as the
+# tables of docs/performance.md and docs/scaling.md.  BENCH_REPEATS rounds.
 BENCH_BUILD := build/bench
+BENCH_REPEATS ?= 5
+BENCH_PY_PACKAGES := astropy skyfield matplotlib
 bench: install
 	@$(call apt_ensure,libbenchmark-dev)
-	@$(VPY) -c "import matplotlib" 2>/dev/null || $(VPY) -m pip install -q matplotlib
+	@$(VPY) -c "import astropy, skyfield, matplotlib" 2>/dev/null || \
+	  $(VPY) -m pip install -q $(BENCH_PY_PACKAGES)
 	cmake -S . -B $(BENCH_BUILD) -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=OFF \
 	  -DTEMPYX_BUILD_BENCHMARKS=ON >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target tempyx_native_benchmarks
-	$(VPY) benchmarks/compare_erfa.py --native $(BENCH_BUILD)/tempyx_native_benchmarks \
-	  --json $(BENCH_BUILD)/compare.json
+	$(VPY) benchmarks/compare_erfa.py --repeats $(BENCH_REPEATS) \
+	  --native $(BENCH_BUILD)/tempyx_native_benchmarks --json $(BENCH_BUILD)/compare.json
 	$(VPY) benchmarks/scaling.py --out $(BENCH_BUILD)/scaling.png --json $(BENCH_BUILD)/scaling.json
+	$(VPY) examples/parallel.py --n 10000000 --repeats 3 --json $(BENCH_BUILD)/parallel.json
+	$(VPY) benchmarks/report.py --out $(BENCH_BUILD)/report.md >/dev/null
+	@echo "report: $(BENCH_BUILD)/report.md"
 
 # Sanitizer builds.  UBSan's float-cast-overflow is not part of "undefined";
 # float-divide-by-zero stays off, since the sequences divide by a zero step on

@@ -1,8 +1,11 @@
-"""tempyx against pyerfa on the same work, one process per work, plus the
-native microbenchmarks; prints a table of medians and ratios.
+"""tempyx against pyerfa, astropy and skyfield on the same work, tempyx on two
+threads, Ctrl-C during a batch, the cost per stage and the native
+microbenchmarks; writes every timing to a JSON file that benchmarks/report.py
+renders as markdown.
 
 Works (each run timed in a fresh process, after one small untimed warm-up
-run; the repeats alternate between the works):
+run; the repeats are interleaved: each round runs every work once, so that a
+change of load on the machine reaches every library alike):
 
 a. GAST for N = 10**6 UTC instants evenly spaced over one year.
    tempyx: ``tempyx.linspace(a, b, N).gast()``: N Julian-date conversions,
@@ -12,6 +15,17 @@ a. GAST for N = 10**6 UTC instants evenly spaced over one year.
    UT1 - UTC (tempyx's ``ut1_minus_utc()``), both given as numpy arrays and
    prepared outside the timing: ``utctai`` and ``taitt`` (TT), ``utcut1``
    (UT1), ``gmst82(UT1) + eqeq94(TT)``.
+   astropy: ``Time(jd, format="jd", scale="utc")`` on the same Julian dates
+   and ``sidereal_time("apparent", "greenwich", model="IAU1994")``; UT1 - UTC
+   from astropy's own IERS table (astropy-iers-data, never downloaded).
+   skyfield: ``ts.utc(2020, 1, 1, 0, 0, seconds)`` on the same instants and
+   ``.gast``, with the builtin timescale (no files, no downloads); skyfield's
+   GAST uses the IAU 2000A nutation (1365 terms), so this row is a heavier
+   model.  It runs in chunks of 10**4 instants, since skyfield's series
+   makes temporary arrays of several hundred values per instant.
+   astropy and skyfield are timed on 10**5 and 2 * 10**4 instants over the
+   same year (their cost per instant is flat from there on); compare them
+   per instant.
 b. ITRF -> J2000 matrices for N = 10**5 instants (2020).
    tempyx: ``arr.itrf_to_j2000()`` on an array built outside the timing: five
    matrices per instant from the stored fields, their product, and a list of
@@ -25,8 +39,22 @@ b. ITRF -> J2000 matrices for N = 10**5 instants (2020).
    is the angle tempyx uses; ``gst94`` evaluates the nutation series a
    second time.
 
-The native microbenchmarks (Google Benchmark, one instant per iteration,
-repetitions randomly interleaved) come from the executable given with
+Beside them:
+
+threads: work a of tempyx twice, once as two runs one after the other on one
+   thread and once on two Python threads started together; the two
+   orderings alternate within the process.  The ratio sequential / concurrent
+   is the speed-up two threads give (2 on two free cores).
+interrupt: a signal handled as Ctrl-C, 0.1 s into
+   ``tempyx.linspace(a, b, 2 * 10**6)``; the delay until KeyboardInterrupt
+   reaches Python, against the duration of the same call left alone.
+stages: the cost of work a by stage, per instant: the build
+   (``linspace``) with its minor page faults, the list of floats (``gast()``
+   on the built array), and the whole; the native microbenchmarks split the
+   build further (benchmarks/report.py).
+
+The native microbenchmarks (Google Benchmark, repetitions randomly
+interleaved, every repetition kept) come from the executable given with
 --native.
 
 Usage: compare_erfa.py [--repeats R] [--native PATH] [--json OUT]
@@ -36,13 +64,22 @@ import argparse
 import gc
 import json
 import os
-import statistics
+import platform
+import signal
 import subprocess
 import sys
+import threading
 import time
+from pathlib import Path
 
 N_GAST = 10**6
 N_MATRIX = 10**5
+N_INTERRUPT = 2 * 10**6
+# astropy and skyfield take microseconds to tens of microseconds per instant:
+# fewer instants keep a round short, and their cost per instant is flat there.
+N_ASTROPY = 10**5
+N_SKYFIELD = 2 * 10**4
+SKYFIELD_CHUNK = 10**4
 
 
 def bounds(tempyx):
@@ -98,6 +135,47 @@ def gast_erfa(n):
     return run
 
 
+def astropy_offline():
+    """astropy set so that it never touches the network: the IERS table it
+    bundles (astropy-iers-data) and no downloads of any kind."""
+    from astropy.utils import data, iers
+
+    data.conf.allow_internet = False
+    iers.conf.auto_download = False
+    iers.conf.auto_max_age = None
+
+
+def gast_astropy(n):
+    from astropy.time import Time
+
+    astropy_offline()
+    jd, _ = gast_inputs(n)
+
+    def run():
+        t = Time(jd, format="jd", scale="utc")
+        return t.sidereal_time("apparent", "greenwich", model="IAU1994").value
+
+    return run
+
+
+def gast_skyfield(n):
+    import numpy as np
+    from skyfield.api import load
+
+    ts = load.timescale(builtin=True)  # bundled leap seconds and Delta T; no files
+    jd, _ = gast_inputs(n)
+    seconds = (jd - jd[0]) * 86400.0  # jd[0] is 2020-01-01 0h UTC
+
+    def run():
+        parts = []
+        for k in range(0, n, SKYFIELD_CHUNK):
+            t = ts.utc(2020, 1, 1, 0, 0, seconds[k : k + SKYFIELD_CHUNK])
+            parts.append(t.gast)
+        return np.concatenate(parts)
+
+    return run
+
+
 def matrix_array(n):
     import tempyx
 
@@ -149,40 +227,143 @@ def erfa_chain(n, lean):
 WORKS = {
     "a-tempyx": (gast_tempyx, N_GAST),
     "a-erfa": (gast_erfa, N_GAST),
+    "a-astropy": (gast_astropy, N_ASTROPY),
+    "a-skyfield": (gast_skyfield, N_SKYFIELD),
     "b-tempyx": (matrices_tempyx, N_MATRIX),
     "b-erfa": (lambda n: erfa_chain(n, lean=False), N_MATRIX),
     "b-erfa-lean": (lambda n: erfa_chain(n, lean=True), N_MATRIX),
 }
 
 
-def child(work, repeats, n=None):
-    make, default_n = WORKS[work]
-    n = default_n if n is None else n
+def child_work(work):
+    make, n = WORKS[work]
     make(1000)()  # warm-up: imports, first conversions
     run = make(n)
-    print(json.dumps({"work": work, "n": n, "seconds": timed(run, repeats)}))
+    return {"n": n, "seconds": timed(run, 1)}
+
+
+def child_threads():
+    """Two runs of work a one after the other, then on two threads together."""
+    run = gast_tempyx(N_GAST)
+    gast_tempyx(1000)()
+
+    def sequential():
+        run()
+        run()
+
+    def concurrent():
+        threads = [threading.Thread(target=run) for _ in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+
+    return {
+        "n": N_GAST,
+        "sequential": timed(sequential, 1),
+        "concurrent": timed(concurrent, 1),
+    }
+
+
+def child_interrupt():
+    """Delay from a signal to KeyboardInterrupt inside a long batch call.
+
+    The kernel delivers SIGALRM 0.1 s into the call (a Python thread could
+    not send it while the call holds the interpreter lock); its handler is
+    the one Python installs for SIGINT, so it behaves as Ctrl-C does."""
+    import tempyx
+
+    a, b = bounds(tempyx)
+    call = timed(lambda: tempyx.linspace(a, b, N_INTERRUPT), 1)[0]
+    signal.signal(signal.SIGALRM, signal.default_int_handler)
+    start = time.perf_counter()
+    signal.setitimer(signal.ITIMER_REAL, 0.1)
+    try:
+        result = tempyx.linspace(a, b, N_INTERRUPT)
+        del result
+        time.sleep(1.0)  # a handler left pending by the call runs here at the latest
+    except KeyboardInterrupt:
+        pass
+    raised = time.perf_counter()
+    # A call that checks for signals raises within a small part of its
+    # duration; one that does not raises only once it has returned.
+    return {
+        "n": N_INTERRUPT,
+        "call_seconds": call,
+        "delay_seconds": raised - start - 0.1,
+    }
+
+
+def child_stages():
+    """Work a by stage, per run: build, list of floats, whole; minor faults."""
+    import resource
+
+    import tempyx
+
+    a, b = bounds(tempyx)
+    tempyx.linspace(a, b, 1000).gast()
+    n = N_GAST
+
+    def faults():
+        return resource.getrusage(resource.RUSAGE_SELF).ru_minflt
+
+    gc.collect()
+    gc.disable()
+    f0 = faults()
+    t0 = time.perf_counter()
+    arr = tempyx.linspace(a, b, n)
+    t1 = time.perf_counter()
+    f1 = faults()
+    values = arr.gast()
+    t2 = time.perf_counter()
+    gc.enable()
+    del values, arr
+    whole = timed(lambda: tempyx.linspace(a, b, n).gast(), 1)[0]
+    return {
+        "n": n,
+        "build_seconds": t1 - t0,
+        "build_minor_faults": f1 - f0,
+        "list_seconds": t2 - t1,
+        "whole_seconds": whole,
+    }
+
+
+CHILDREN = {
+    **{w: (lambda w=w: child_work(w)) for w in WORKS},
+    "threads": child_threads,
+    "interrupt": child_interrupt,
+    "stages": child_stages,
+}
 
 
 def agreement():
-    """Largest differences between the two libraries' results (not timed)."""
+    """Largest differences between the libraries' results (not timed)."""
     import numpy as np
 
     n = 2000
+
+    def angle(x):
+        return np.max(np.abs(np.angle(np.exp(1j * x))))
+
     gast_t = np.array(gast_tempyx(n)())
-    gast_e = gast_erfa(n)()
-    dg = np.max(np.abs(np.angle(np.exp(1j * (gast_t - gast_e)))))
+    out = {"gast_erfa_rad": angle(gast_t - gast_erfa(n)())}
+    try:
+        out["gast_astropy_rad"] = angle(gast_t - np.radians(15 * gast_astropy(n)()))
+        out["gast_skyfield_rad"] = angle(gast_t - np.radians(15 * gast_skyfield(n)()))
+    except ImportError:
+        pass
     m_t = np.array(matrices_tempyx(n)())
-    m_e = erfa_chain(n, lean=False)()
-    m_l = erfa_chain(n, lean=True)()
-    return dg, np.max(np.abs(m_t - m_e)), np.max(np.abs(m_t - m_l))
+    out["matrix_erfa"] = np.max(np.abs(m_t - erfa_chain(n, lean=False)()))
+    out["matrix_erfa_lean"] = np.max(np.abs(m_t - erfa_chain(n, lean=True)()))
+    return {k: float(v) for k, v in out.items()}
 
 
 # --- the parent ------------------------------------------------------------------
 
 
-def run_child(work, repeats):
+def run_child(name):
     out = subprocess.run(
-        [sys.executable, __file__, "--child", work, "--repeats", str(repeats)],
+        [sys.executable, __file__, "--child", name],
         check=True,
         capture_output=True,
         text=True,
@@ -191,99 +372,96 @@ def run_child(work, repeats):
 
 
 def native(path, repeats):
+    """Every repetition of every native benchmark: seconds per call (and the counters)."""
     out = subprocess.run(
         [
             path,
             f"--benchmark_repetitions={repeats}",
             "--benchmark_enable_random_interleaving=true",
-            "--benchmark_report_aggregates_only=true",
             "--benchmark_format=json",
         ],
         check=True,
         capture_output=True,
         text=True,
     )
-    medians = {}
+    runs = {}
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
     for b in json.loads(out.stdout)["benchmarks"]:
-        if b.get("aggregate_name") == "median":
-            scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3}[b["time_unit"]]
-            medians[b["run_name"]] = b["real_time"] * scale
-    return medians
+        if b.get("run_type") != "iteration":
+            continue
+        entry = runs.setdefault(b["run_name"], {"seconds": []})
+        entry["seconds"].append(b["real_time"] * scale[b["time_unit"]])
+        for key in ("instants", "faults_per_instant"):
+            if key in b:
+                entry.setdefault(key, []).append(b[key])
+    return runs
 
 
-def fmt_time(seconds):
-    if seconds >= 1:
-        return f"{seconds:.3f} s"
-    if seconds >= 1e-3:
-        return f"{seconds * 1e3:.1f} ms"
-    if seconds >= 1e-6:
-        return f"{seconds * 1e6:.2f} us"
-    return f"{seconds * 1e9:.0f} ns"
+def machine():
+    def read(cmd):
+        try:
+            return subprocess.run(cmd, capture_output=True, text=True, check=False).stdout.strip()
+        except OSError:
+            return ""
+
+    versions = {"python": platform.python_version()}
+    for module in ("numpy", "erfa", "astropy", "skyfield", "astropy_iers_data"):
+        try:
+            versions[module] = __import__(module).__version__
+        except ImportError:
+            pass
+    model = [
+        line.split(":", 1)[1].strip()
+        for line in read(["lscpu"]).splitlines()
+        if line.startswith("Model name")
+    ]
+    root = Path(__file__).resolve().parents[1]
+    return {
+        "cpu": model[0] if model else platform.processor(),
+        "cpu_count": os.cpu_count(),
+        "kernel": platform.release(),
+        "versions": versions,
+        "commit": read(["git", "-C", str(root), "rev-parse", "--short", "HEAD"]),
+        "dirty": bool(read(["git", "-C", str(root), "status", "--porcelain", "--untracked=no"])),
+        "load_average_start": os.getloadavg(),
+    }
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--repeats", type=int, default=5)
     parser.add_argument("--native", help="path of the native benchmark executable")
-    parser.add_argument("--json", help="write the medians to this file")
+    parser.add_argument("--json", help="write every timing to this file")
+    parser.add_argument(
+        "--only", help="comma-separated subset of " + ",".join(CHILDREN) + " (default all)"
+    )
     parser.add_argument("--child", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.child:
-        child(args.child, args.repeats)
+        print(json.dumps(CHILDREN[args.child]()))
         return
 
-    # Each repeat runs every work once, each in a fresh process, so that a
-    # change of load on the machine reaches both libraries alike.
-    seconds = {w: [] for w in WORKS}
-    for _ in range(args.repeats):
-        for w in WORKS:
-            seconds[w] += run_child(w, 1)["seconds"]
-    med = {w: statistics.median(s) for w, s in seconds.items()}
-    rows = [
-        ("a  GAST, 10^6 instants", "a-tempyx", "a-erfa", N_GAST),
-        ("b  ITRF->J2000, 10^5 instants", "b-tempyx", "b-erfa", N_MATRIX),
-        ("b  lean pyerfa chain (one nutation)", "b-tempyx", "b-erfa-lean", N_MATRIX),
-    ]
-    lines = [
-        f"medians of {args.repeats} runs, each run of each work in its own process",
-        "",
-        "| work | tempyx | pyerfa | per instant (tempyx / pyerfa) | speed-up |",
-        "|---|---|---|---|---|",
-    ]
-    summary = {"repeats": args.repeats, "seconds": seconds, "medians_s": med}
-    for label, t, e, n in rows:
-        ratio = med[e] / med[t]
-        summary[f"ratio {e}"] = ratio
-        lines.append(
-            f"| {label} | {fmt_time(med[t])} | {fmt_time(med[e])} "
-            f"| {fmt_time(med[t] / n)} / {fmt_time(med[e] / n)} | {ratio:.1f}x |"
-        )
+    names = args.only.split(",") if args.only else list(CHILDREN)
+    summary = {"repeats": args.repeats, "machine": machine(), "started": time.time()}
+    # Each round runs every child once, each in a fresh process, so that a
+    # change of load on the machine reaches every library alike.
+    rounds = {name: [] for name in names}
+    for r in range(args.repeats):
+        for name in names:
+            rounds[name].append(run_child(name))
+            print(f"round {r + 1}/{args.repeats}: {name}", file=sys.stderr, flush=True)
+    summary["children"] = rounds
     if args.native:
-        nat = native(args.native, args.repeats)
-        summary["native_median_s"] = nat
-        lines += [
-            "",
-            "| native (Google Benchmark, per call) | median |",
-            "|---|---|",
-        ]
-        lines += [f"| {name} | {fmt_time(s)} |" for name, s in nat.items()]
-        for fast in ("BM_nutation_fast", "BM_nutation_fast_portable"):
-            if fast in nat and "BM_nutation_direct" in nat:
-                ratio = nat["BM_nutation_direct"] / nat[fast]
-                summary[f"ratio nutation direct/{fast}"] = ratio
-                lines.append(f"| BM_nutation_direct / {fast} | {ratio:.1f}x |")
-    dg, dm, dl = agreement()
-    lines += [
-        "",
-        (
-            f"agreement (not timed): GAST {dg:.1e} rad; matrices {dm:.1e} (gst94 chain), "
-            f"{dl:.1e} (lean chain)"
-        ),
-    ]
-    print("\n".join(lines))
+        summary["native"] = native(args.native, args.repeats)
+    summary["agreement"] = agreement()
+    summary["machine"]["load_average_end"] = os.getloadavg()
+    summary["seconds_total"] = time.time() - summary["started"]
+    text = json.dumps(summary, indent=1)
     if args.json:
-        with open(args.json, "w") as f:
-            json.dump(summary, f, indent=2)
+        Path(args.json).parent.mkdir(parents=True, exist_ok=True)
+        Path(args.json).write_text(text)
+    else:
+        print(text)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,11 @@
 // Native microbenchmarks (Google Benchmark): instant set-up, the IAU 1980
 // nutation series in its fast and term-by-term forms, Julian-date
 // conversion and the frame chain.  Each iteration works on a fresh instant
-// drawn from a fixed table of times, so no result can be carried over.
+// drawn from a fixed table of times, so no result can be carried over;
+// BM_linspace builds a whole sequence per iteration, as Python's linspace.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstddef>
 #include <random>
@@ -12,10 +14,12 @@
 #include "tempyx/frames/nutation.hpp"
 #include "tempyx/time/datetime.hpp"
 #include "tempyx/time/julian_date.hpp"
+#include "tempyx/time/sequences.hpp"
 
 namespace {
 
 using tempyx::DateTime;
+using tempyx::DateTimeArray;
 constexpr std::size_t INPUT_COUNT = 4096;
 
 // Julian centuries of TT within the Earth-orientation table (1992-2023).
@@ -116,6 +120,49 @@ void BM_itrf_to_j2000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_itrf_to_j2000);
+
+// Julian date to the seven calendar fields alone, without the set-up.
+void BM_calendar_fields(benchmark::State& state) {
+  const std::vector<double>& jds = julian_dates();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tempyx::calendar_fields_of_julian_date(jds[i]));
+    i = (i + 1) % INPUT_COUNT;
+  }
+}
+BENCHMARK(BM_calendar_fields);
+
+long minor_page_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// A whole sequence of 10^6 instants over 2020, as linspace builds it for
+// Python: fresh storage (its page faults included), then per instant the
+// Julian date, the calendar fields and the set-up.  The array is freed
+// outside the timing.  Counters: instants per call and minor page faults
+// per instant.
+void BM_linspace(benchmark::State& state) {
+  const auto n = static_cast<int32_t>(state.range(0));
+  const DateTime first(2020, 1, 1, 0, 0, 0, 0);
+  const DateTime last(2021, 1, 1, 0, 0, 0, 0);
+  long faults = 0;
+  for (auto _ : state) {
+    const long before = minor_page_faults();
+    DateTimeArray instants = tempyx::datetime_linspace(first, last, n);
+    faults += minor_page_faults() - before;
+    benchmark::DoNotOptimize(instants);
+    state.PauseTiming();
+    std::vector<DateTime>().swap(instants.datetimes);
+    state.ResumeTiming();
+  }
+  state.counters["instants"] = static_cast<double>(n);
+  state.counters["faults_per_instant"] = static_cast<double>(faults) /
+                                         static_cast<double>(state.iterations()) /
+                                         static_cast<double>(n);
+}
+BENCHMARK(BM_linspace)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

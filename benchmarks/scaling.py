@@ -81,7 +81,7 @@ def main():
         print(f"| {n} | {t * 1e9:.0f} ns | {e * 1e9:.0f} ns | {e / t:.1f}x |")
     if args.json:
         with open(args.json, "w") as f:
-            json.dump(results, f, indent=2)
+            json.dump({**results, "timings": timings}, f, indent=2)
 
     import matplotlib
 

@@ -12,21 +12,35 @@ References:
 * pyerfa (ERFA): Julian dates and TAI/TT (dtf2d, utctai, taitt, dat), GMST
   (gmst82), GAST (gst94), nutation (nutm80), precession (pmat76) and the
   ITRF -> J2000 chain built from them with pom00.
-* The IERS finals.all series (Bulletin A columns), for UT1-UTC and polar
-  motion.  Read only here; neither the build nor the tests read it.
-* astropy with its bundled IERS-A table (no download): UT1-UTC, polar
-  motion, IAU 1982 GMST, IAU 1994 GAST, TEME -> ITRS and its default
-  (IAU 2006/2000A) ITRS -> GCRS rotation.
+* The IERS finals.all series (Bulletin A columns) the built-in table was
+  made from, data/iers/finals.all in this repository: UT1-UTC and polar
+  motion.
+* astropy with its bundled IERS-A table (the astropy-iers-data package, no
+  download): UT1-UTC, polar motion, IAU 1982 GMST, IAU 1994 GAST, TEME -> ITRS
+  and its default (IAU 2006/2000A) ITRS -> GCRS rotation.
 
-Needs tempyx installed, plus numpy, pyerfa, astropy and matplotlib:
-    .venv/bin/python -m pip install astropy     # the report's only extra
-    .venv/bin/python tools/accuracy_report.py --finals ../shared/data/finals.all
+Besides the installed tempyx (built-in tables), a tempyx built with tables
+generated from astropy-iers-data's current IERS files is compared with astropy
+from 1973 to today.  `make test-current` installs that build into
+build/current/site; it runs here in a child interpreter (one process holds one
+tempyx).  Without it the report leaves that curve out.
+
+Needs tempyx installed, plus numpy, pyerfa and, for this tool only, matplotlib
+and astropy (neither is a dependency of tempyx or of its tests):
+    .venv/bin/python -m pip install astropy matplotlib
+    make test-current                            # the build with current IERS data
+    .venv/bin/python tools/accuracy_report.py
 """
 
 from __future__ import annotations
 
 import argparse
 import datetime as dt
+import importlib.metadata
+import os
+import subprocess
+import sys
+import tempfile
 import warnings
 from dataclasses import dataclass
 from pathlib import Path
@@ -126,6 +140,32 @@ def tempyx_values(s: Samples) -> dict[str, np.ndarray]:
     ]:
         out[name] = np.array(getattr(arr, name)())
     return out
+
+
+def current_build_values(site: Path, s: Samples, idx: np.ndarray) -> dict | None:
+    """ITRF -> J2000 at the instants idx from the tempyx installed in site (a
+    build with tables from current IERS files), computed in a child
+    interpreter with site first on its path; None when site holds no build."""
+    if not any(site.glob("tempyx*.so")):
+        return None
+    with tempfile.TemporaryDirectory() as tmp:
+        out = Path(tmp) / "current.npz"
+        env = dict(os.environ, PYTHONPATH=str(site))
+        subprocess.run([sys.executable, __file__, "--dump-current", str(out)], env=env, check=True)
+        with np.load(out) as data:
+            values = {k: data[k] for k in data.files}
+    assert len(values["itrf_to_j2000"]) == len(idx)
+    return values
+
+
+def dump_current(out: Path) -> None:
+    """The child's side of current_build_values."""
+    site = Path(os.environ["PYTHONPATH"]).resolve()
+    assert Path(tempyx.__file__).resolve().is_relative_to(site), tempyx.__file__
+    s = make_samples()
+    idx = np.arange(0, len(s.fields), ASTROPY_STRIDE)
+    arr = tempyx.DateTimeArray([tempyx.DateTime(*map(int, row)) for row in s.fields[idx]])
+    np.savez(out, itrf_to_j2000=np.array(arr.itrf_to_j2000()))
 
 
 # --------------------------------------------------------------------------- IERS file
@@ -344,7 +384,7 @@ def fmt(value: float, unit: str) -> str:
     return f"{value:.3g} {unit}"
 
 
-def build(finals_path: Path) -> tuple[list[Row], dict, dict]:
+def build(finals_path: Path, current_site: Path) -> tuple[list[Row], dict, dict]:
     s = make_samples()
     tx = tempyx_values(s)
     finals = read_finals(finals_path)
@@ -646,6 +686,48 @@ def build(finals_path: Path) -> tuple[list[Row], dict, dict]:
     )
     series["ITRF → J2000 vs ITRS → GCRS"] = (year[idx], d)
 
+    # The same against a build with current IERS data, from astropy's first row to today.
+    today = dt.datetime.now(dt.UTC).date()
+    to_today = (s.mjd_day[idx] >= ap["table_mjd"][0]) & (
+        s.mjd_day[idx] <= (today - dt.date(1858, 11, 17)).days
+    )
+    stretches = {
+        "1973–1992": to_today & (s.mjd_day[idx] < TABLE_FIRST_MJD),
+        "1992–2023": to_today & s.in_table[idx],
+        f"2023–{today.year}": to_today & (s.mjd_day[idx] > TABLE_LAST_MJD),
+    }
+    current = {"iers_data": importlib.metadata.version("astropy-iers-data"), "today": today}
+    builds = {"built-in tables": d}
+    cur = current_build_values(current_site, s, idx)
+    if cur is not None:
+        d_cur = rotation_angle(cur["itrf_to_j2000"], ap["itrf_to_gcrs"]) * MAS_PER_RAD
+        builds["current IERS data"] = d_cur
+        series["ITRF → J2000 vs ITRS → GCRS, current IERS build"] = (
+            year[idx][to_today],
+            d_cur[to_today],
+        )
+    why = {
+        "built-in tables": "The row above from the first row of astropy's IERS-A table to "
+        "today, by stretch: outside 1992-05-01 – 2023-11-30 the built-in tables hold an end "
+        "row, and the Earth has turned on.",
+        "current IERS data": "The same for tempyx built with tables generated from "
+        "astropy-iers-data's finals2000A.all and Leap_Second.dat (`make test-current`): "
+        "only the model and frame differences of the row above remain, in every stretch.",
+    }
+    for label, angles in builds.items():
+        worst = {k: largest(angles, m & ~s.before_leap[idx], s, idx) for k, m in stretches.items()}
+        current[label] = worst
+        rows.append(
+            Row(
+                f"ITRF → J2000 against ITRS → GCRS, {label}",
+                f"astropy default, astropy-iers-data {current['iers_data']}",
+                f"{s.text(int(idx[to_today][0]))[:10]} – {today}",
+                "; ".join(f"{k}: {fmt(v, 'mas')}" for k, (v, _) in worst.items()),
+                "; ".join(w for _, w in worst.values()),
+                why[label],
+            )
+        )
+
     span = (finals["mjd"] >= TABLE_FIRST_MJD) & (finals["mjd"] <= TABLE_LAST_MJD)
     dpsi, deps = finals["dpsi"][span], finals["deps"][span]
     eps = 0.4090928  # mean obliquity, rad: dpsi moves the pole by dpsi * sin(eps)
@@ -672,6 +754,8 @@ def build(finals_path: Path) -> tuple[list[Row], dict, dict]:
         "finals_span": (str(first_file), str(last_file)),
         "year": year,
         "in_table": s.in_table,
+        "current": current if cur is not None else None,
+        "iers_data": current["iers_data"],
     }
     return rows, series, context
 
@@ -697,12 +781,17 @@ def write_plot(series: dict, context: dict, path: Path) -> None:
         ),
         (
             "Against astropy's default ITRS → GCRS (IAU 2006/2000A, frame bias; mas)",
-            ["ITRF → J2000 vs ITRS → GCRS"],
+            [
+                "ITRF → J2000 vs ITRS → GCRS",
+                "ITRF → J2000 vs ITRS → GCRS, current IERS build",
+            ],
         ),
     ]
     fig, axes = plt.subplots(len(groups), 1, figsize=(11, 12), sharex=True)
     for ax, (title, names) in zip(axes, groups, strict=True):
         for name in names:
+            if name not in series:
+                continue
             x, y = series[name]
             y = np.where(y > 0, y, np.nan)
             ax.semilogy(x, y, ".", markersize=1.5, label=name)
@@ -715,6 +804,25 @@ def write_plot(series: dict, context: dict, path: Path) -> None:
     fig.tight_layout()
     fig.savefig(path, dpi=110)
     plt.close(fig)
+
+
+def current_reading(context: dict) -> list[str]:
+    """The bullet on the build with current IERS data, when it was measured."""
+    cur = context["current"]
+    if not cur:
+        return []
+
+    def stretches(label: str) -> str:
+        return ", ".join(f"{k} {v:.3g} mas" for k, (v, _) in cur[label].items())
+
+    return [
+        "- Against astropy's ITRS → GCRS with the same current IERS data, from 1973 to",
+        f"  {cur['today']}, the largest differences by stretch are, with the built-in tables,",
+        f"  {stretches('built-in tables')}; with tables generated from",
+        f"  astropy-iers-data {cur['iers_data']}, {stretches('current IERS data')}: the",
+        "  model floor of the IAU 1976/1980 frames (frame bias, IAU 2000A nutation and the",
+        '  pole offsets) everywhere.  See the guide\'s "Keeping Earth orientation current".',
+    ]
 
 
 def write_markdown(rows: list[Row], context: dict, path: Path, command: str) -> None:
@@ -732,9 +840,9 @@ def write_markdown(rows: list[Row], context: dict, path: Path, command: str) -> 
         command,
         "```",
         "",
-        "astropy (`.venv/bin/python -m pip install astropy`) is needed by this tool only; it is",
-        "no dependency of tempyx or of its tests.  The IERS file is read here only, never by the",
-        "build or the tests.",
+        "The tool needs matplotlib and astropy (`.venv/bin/python -m pip install astropy",
+        "matplotlib`), which are no dependencies of tempyx or of its tests.  `make test-current`",
+        "builds the tempyx with current IERS data that the last rows compare.",
         "",
         "## What was compared",
         "",
@@ -750,11 +858,21 @@ def write_markdown(rows: list[Row], context: dict, path: Path, command: str) -> 
         "  UT1 − TAI so that it steps at leap seconds.  The built-in table was cut from these",
         "  columns.",
         f"- astropy {ap['version']} with `iers.conf.auto_download = False`: its bundled",
-        f"  IERS-A table `{ap['table']}` ({a_lo} to {a_hi}).  astropy's default celestial",
+        f"  IERS-A table `{ap['table']}` ({a_lo} to {a_hi}) from astropy-iers-data",
+        f"  {context['iers_data']}.  astropy's default celestial",
         "  frames use IAU 2006/2000A precession-nutation, the CIO-based transformation and",
         "  the IERS pole offsets; the IAU 1982 / 1994 sidereal-time models and the TEME frame",
         "  use the same older models as tempyx.  Rows against astropy cover the span of the",
-        "  built-in table and leave out the days that end in a leap second.",
+        "  built-in table and leave out the days that end in a leap second, except the last",
+        f"  two, which run from {a_lo} to the day of the report.",
+        "- A second tempyx, built with tables generated from the same astropy-iers-data",
+        f"  release {context['iers_data']} (`finals2000A.all`, Bulletin A columns with their",
+        "  predictions, and `Leap_Second.dat`): "
+        + (
+            "`make test-current` installs it into `build/current/site`."
+            if context["current"]
+            else "**not measured in this run** (no `build/current/site`)."
+        ),
         "- Angles between two rotation matrices A and B are the rotation angle of A·Bᵀ.",
         "  1 mas = 0.001″ ≈ 4.85e-9 rad; 1 µas = 0.001 mas.",
         "",
@@ -799,6 +917,7 @@ def write_markdown(rows: list[Row], context: dict, path: Path, command: str) -> 
             f"  up to {context['ut1_after'][0] * 1e3:.0f} ms by the file's last row"
             f" ({context['ut1_after'][1]}), growing with the Earth's drift."
         ),
+        *current_reading(context),
         "- The IAU 1980 models themselves are what they are: the IERS celestial pole offsets",
         "  of Bulletin A, which correct IAU 1980 nutation to the observed pole and which",
         (
@@ -817,9 +936,17 @@ def main() -> None:
     parser.add_argument(
         "--finals",
         type=Path,
-        default=ROOT.parent / "shared/data/finals.all",
-        help="the IERS finals.all file (default: ../shared/data/finals.all)",
+        default=ROOT / "data/iers/finals.all",
+        help="the IERS finals.all file (default: data/iers/finals.all, the built-in table's source)",
     )
+    parser.add_argument(
+        "--current-site",
+        type=Path,
+        default=ROOT / "build/current/site",
+        help="a tempyx built with current IERS data, as `make test-current` installs it "
+        "(default: build/current/site; left out when missing)",
+    )
+    parser.add_argument("--dump-current", type=Path, help=argparse.SUPPRESS)
     parser.add_argument(
         "--out-dir",
         type=Path,
@@ -827,10 +954,13 @@ def main() -> None:
         help="where accuracy.md and accuracy.png go (default: docs/)",
     )
     args = parser.parse_args()
-    rows, series, context = build(args.finals)
+    if args.dump_current:
+        dump_current(args.dump_current)
+        return
+    rows, series, context = build(args.finals, args.current_site)
     args.out_dir.mkdir(parents=True, exist_ok=True)
     write_plot(series, context, args.out_dir / "accuracy.png")
-    command = ".venv/bin/python tools/accuracy_report.py --finals ../shared/data/finals.all"
+    command = "make test-current\n.venv/bin/python tools/accuracy_report.py"
     write_markdown(rows, context, args.out_dir / "accuracy.md", command)
     for r in rows:
         print(f"{r.quantity:60s} {r.largest:>28s}  {r.where}")

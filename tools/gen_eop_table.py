@@ -1,115 +1,162 @@
 #!/usr/bin/env python3
-"""Generate the built-in daily Earth-orientation table.
+"""Generate the daily Earth-orientation table from an IERS finals file.
 
-Reads the IERS Rapid Service/Prediction Center's combined series ``finals.all``
-(IAU 1980 form) and writes ``src/tempyx/data/eop_table.cpp``: one row per day
-from MJD 48743 (1992-05-01) to 60278 (2023-11-30), holding the Bulletin A polar
-motion x and y (arcseconds, rounded to 5 decimals) and UT1-UTC (seconds,
-rounded to 6 decimals), all for 0h UTC of the row's day.
+The input is an IERS Rapid Service/Prediction Center file in the Bulletin A
+column layout (finals.all, finals2000A.all, finals.data, finals.daily; see
+data/iers/readme.finals).  The output is a C++ source defining the table's
+columns vEOPMJD, vEOPx, vEOPy, vUTC_MINUS_UT1 (MJD; polar motion x, y in
+arcseconds; UT1-UTC in seconds; all for 0h UTC of the row's day), its row
+count EOP_ROWS and EOP_LAST_OBSERVED_MJD, the last row whose values the file
+flags as observed (I) rather than predicted (P).
 
-Rounding is half-up in decimal arithmetic on the file's own digits.  The row of
-MJD 60278 is pinned to the values of the Bulletin A edition the table was first
-cut from (0.22899, 0.22597, 0.010983); later editions revised it.
+Two tables:
 
-Usage:  python3 tools/gen_eop_table.py ../shared/data/finals.all [output.cpp]
+* The built-in table (default): src/tempyx/data/eop_table.cpp from the
+  repository's data/iers/finals.all.  Rows MJD 48743 (1992-05-01) to 60278
+  (2023-11-30); x and y rounded to 5 decimals, UT1-UTC to 6, half-up in
+  decimal arithmetic on the file's own digits.  The row of MJD 60278 is pinned
+  to the values of the Bulletin A edition the table was first cut from
+  (0.22899, 0.22597, 0.010983); later editions revised it.
+* --whole-file: every row from the file's first to its last row that has
+  UT1-UTC and both pole coordinates (observed and predicted), values exactly
+  as written.  The build uses this for the TEMPYX_EOP_FILE option.
+
+A damaged file stops the run with "FILE:LINE: error: REASON" on standard error
+and exit status 1; the output is written through a temporary file and renamed
+into place only when complete.
+
+Usage:
+    python3 tools/gen_eop_table.py [data/iers/finals.all [OUTPUT]]
+    python3 tools/gen_eop_table.py --whole-file FINALS OUTPUT
 """
 
 from __future__ import annotations
 
+import argparse
 import sys
 from decimal import ROUND_HALF_UP, Decimal
 from pathlib import Path
 
+from iers_files import (
+    EopRow,
+    TableError,
+    column,
+    literal,
+    mjd_to_date,
+    read_finals,
+    run,
+    table_end,
+)
+from iers_files import write_atomically as write
+
+ROOT = Path(__file__).resolve().parent.parent
+DEFAULT_INPUT = ROOT / "data/iers/finals.all"
+DEFAULT_OUTPUT = ROOT / "src/tempyx/data/eop_table.cpp"
+
 FIRST_MJD = 48743
 LAST_MJD = 60278
 PINNED = {60278: (Decimal("0.22899"), Decimal("0.22597"), Decimal("0.010983"))}
-
-DEFAULT_OUTPUT = Path(__file__).resolve().parent.parent / "src/tempyx/data/eop_table.cpp"
-
-
-def field(line: str, first: int, last: int) -> Decimal:
-    """The fixed-column field at 1-based columns first..last, as a Decimal."""
-    return Decimal(line[first - 1 : last].strip())
 
 
 def rounded(value: Decimal, places: int) -> Decimal:
     return value.quantize(Decimal(1).scaleb(-places), rounding=ROUND_HALF_UP)
 
 
-def read_rows(path: Path) -> dict[int, tuple[Decimal, Decimal, Decimal]]:
-    rows: dict[int, tuple[Decimal, Decimal, Decimal]] = {}
-    for line in path.read_text().splitlines():
-        if len(line) < 68 or not line[7:15].strip():
-            continue
-        mjd = int(Decimal(line[7:15].strip()))
-        if not FIRST_MJD <= mjd <= LAST_MJD:
-            continue
-        x = rounded(field(line, 19, 27), 5)
-        y = rounded(field(line, 38, 46), 5)
-        dut1 = rounded(field(line, 59, 68), 6)
-        rows[mjd] = (x, y, dut1)
-    rows.update(PINNED)
-    missing = [m for m in range(FIRST_MJD, LAST_MJD + 1) if m not in rows]
+def builtin_rows(path: Path, rows: list[EopRow]) -> list[EopRow]:
+    """The built-in table's rows: its fixed span, rounded, with the pinned row."""
+    by_mjd = {r.mjd: r for r in rows}
+    missing = [m for m in range(FIRST_MJD, LAST_MJD + 1) if m not in by_mjd]
     if missing:
-        raise SystemExit(f"finals file lacks {len(missing)} days, first MJD {missing[0]}")
-    return rows
+        raise TableError(path, None, f"lacks {len(missing)} days, first MJD {missing[0]}")
+    out = []
+    for m in range(FIRST_MJD, LAST_MJD + 1):
+        r = by_mjd[m]
+        x, y, dut1 = PINNED.get(m, (rounded(r.x, 5), rounded(r.y, 5), rounded(r.ut1_minus_utc, 6)))
+        out.append(EopRow(r.line, m, x, y, dut1, r.observed))
+    return out
 
 
-def literal(value: Decimal) -> str:
-    """Shortest plain decimal text of value, as a C++ double literal."""
-    text = format(value.normalize(), "f")
-    return text if "." in text else text + ".0"
+def last_observed(rows: list[EopRow]) -> int:
+    """MJD of the last observed row; one day before the table when none is."""
+    observed = [r.mjd for r in rows if r.observed]
+    return observed[-1] if observed else rows[0].mjd - 1
 
 
-def column(values: list[str], per_line: int = 8) -> str:
-    lines = []
-    for i in range(0, len(values), per_line):
-        lines.append("    " + ", ".join(values[i : i + per_line]) + ",")
-    return "\n".join(lines)
-
-
-def render(rows: dict[int, tuple[Decimal, Decimal, Decimal]]) -> str:
-    mjds = list(range(FIRST_MJD, LAST_MJD + 1))
-    n = len(mjds)
+def render(rows: list[EopRow], source: str, regenerate: str, precision: str) -> str:
+    first, last = rows[0].mjd, rows[-1].mjd
     parts = [
-        "// Generated by tools/gen_eop_table.py from the IERS finals.all series (Bulletin A).",
+        f"// Generated by tools/gen_eop_table.py from {source} (IERS Bulletin A).",
         "// Do not edit by hand; regenerate with:",
-        "//   python3 tools/gen_eop_table.py path/to/finals.all",
-        "// Rows: MJD 48743 (1992-05-01) to 60278 (2023-11-30), values at 0h UTC;",
-        "// x, y in arcseconds (5 decimals), UT1-UTC in seconds (6 decimals).",
+        f"//   {regenerate}",
+        (
+            f"// Rows: MJD {first} ({mjd_to_date(first)}) to {last} ({mjd_to_date(last)}), "
+            "values at 0h UTC;"
+        ),
+        f"// {precision}",
         "",
         '#include "tempyx/data/eop.hpp"',
         "",
         "namespace tempyx {",
         "",
         "// clang-format off",
-        f'static_assert(EOP_ROWS == {n}, "generated table size");',
+        f"const int EOP_ROWS = {len(rows)};",
+        f"const double EOP_LAST_OBSERVED_MJD = {last_observed(rows)}.0;",
         "",
     ]
-    for name, values in (
-        ("vEOPMJD", [f"{m}.0" for m in mjds]),
-        ("vEOPx", [literal(rows[m][0]) for m in mjds]),
-        ("vEOPy", [literal(rows[m][1]) for m in mjds]),
-        ("vUTC_MINUS_UT1", [literal(rows[m][2]) for m in mjds]),
+    names = ("vEOPMJD", "vEOPx", "vEOPy", "vUTC_MINUS_UT1")
+    for name, values in zip(
+        names,
+        (
+            [f"{r.mjd}.0" for r in rows],
+            [literal(r.x) for r in rows],
+            [literal(r.y) for r in rows],
+            [literal(r.ut1_minus_utc) for r in rows],
+        ),
+        strict=True,
     ):
-        parts.append(f"const double {name}[EOP_ROWS] = {{")
-        parts.append(column(values))
+        parts.append(f"const double {name}[] = {{")
+        parts.append(column(values, 8))
         parts.append("};")
         parts.append("")
-    parts.append("// clang-format on")
-    parts.append("")
-    parts.append("}  // namespace tempyx")
-    return "\n".join(parts) + "\n"
+    return "\n".join(parts) + "\n" + table_end(names, len(rows))
 
 
 def main(argv: list[str]) -> int:
-    if len(argv) not in (2, 3):
-        print(__doc__, file=sys.stderr)
-        return 2
-    output = Path(argv[2]) if len(argv) == 3 else DEFAULT_OUTPUT
-    output.write_text(render(read_rows(Path(argv[1]))))
+    parser = argparse.ArgumentParser(
+        description=__doc__.split("\n\n")[0], epilog="See the module docstring for the rules."
+    )
+    parser.add_argument(
+        "--whole-file",
+        action="store_true",
+        help="every row of the file with values, exactly as written (the build's table)",
+    )
+    parser.add_argument("finals", nargs="?", type=Path, default=DEFAULT_INPUT)
+    parser.add_argument("output", nargs="?", type=Path, default=DEFAULT_OUTPUT)
+    args = parser.parse_args(argv[1:])
+    rows = read_finals(args.finals)
+    if args.whole_file:
+        text = render(
+            rows,
+            str(args.finals),
+            f"python3 tools/gen_eop_table.py --whole-file {args.finals} OUTPUT",
+            "x, y in arcseconds and UT1-UTC in seconds, exactly as the file writes them.",
+        )
+    else:
+        text = render(
+            builtin_rows(args.finals, rows),
+            "data/iers/finals.all",
+            "python3 tools/gen_eop_table.py data/iers/finals.all",
+            "x, y in arcseconds (5 decimals), UT1-UTC in seconds (6 decimals).",
+        )
+    write(args.output, text)
+    first, last = rows[0].mjd, rows[-1].mjd
+    if args.whole_file:
+        print(
+            f"Earth-orientation table from {args.finals}: MJD {first} ({mjd_to_date(first)}) "
+            f"to {last} ({mjd_to_date(last)}), observed to MJD {last_observed(rows)}"
+        )
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(run(main, sys.argv))

@@ -67,11 +67,42 @@ TEST(LeapSeconds, OffsetAppliesFromMidnightOfItsDateAndHoldsBeyondBothEnds) {
   }
 }
 
+// What a native caller can ask of the compiled-in tables.  Taken again during
+// static initialisation, before main: the answers must not depend on any
+// table built at load.
+const double kEopSpanAtLoad[] = {tempyx::eop_first_mjd(), tempyx::eop_last_mjd(),
+                                 tempyx::eop_last_observed_mjd()};
+const tempyx::LeapSecondRow kLastLeapAtLoad = tempyx::leap_seconds_last_row();
+const double kLeapExpiryAtLoad = tempyx::leap_seconds_expiry_jd();
+
+TEST(CompiledTables, ReportTheBuiltInSpansAlsoBeforeMain) {
+  EXPECT_EQ(tempyx::eop_first_mjd(), 48743.0);  // 1992-05-01
+  EXPECT_EQ(tempyx::eop_last_mjd(), 60278.0);   // 2023-11-30
+  // Every built-in row is an observed (IERS) value.
+  EXPECT_EQ(tempyx::eop_last_observed_mjd(), 60278.0);
+  EXPECT_EQ(tempyx::eop_first_mjd(), tempyx::vEOPMJD[0]);
+  EXPECT_EQ(tempyx::eop_last_mjd(), tempyx::vEOPMJD[tempyx::EOP_ROWS - 1]);
+
+  const tempyx::LeapSecondRow last = tempyx::leap_seconds_last_row();
+  EXPECT_EQ(last.jd_utc, 2457754.5);  // 2017-01-01
+  EXPECT_EQ(last.tai_minus_utc, 37.0);
+  // The source file's expiry: 0h UTC of a day after the last leap second.
+  const double expiry = tempyx::leap_seconds_expiry_jd();
+  EXPECT_GT(expiry, last.jd_utc);
+  EXPECT_EQ(expiry - std::floor(expiry), 0.5);
+
+  EXPECT_EQ(kEopSpanAtLoad[0], 48743.0);
+  EXPECT_EQ(kEopSpanAtLoad[1], 60278.0);
+  EXPECT_EQ(kEopSpanAtLoad[2], 60278.0);
+  EXPECT_EQ(kLastLeapAtLoad.jd_utc, last.jd_utc);
+  EXPECT_EQ(kLastLeapAtLoad.tai_minus_utc, last.tai_minus_utc);
+  EXPECT_EQ(kLeapExpiryAtLoad, expiry);
+}
+
 // --- Earth orientation -------------------------------------------------------------
 
 TEST(EarthOrientation, RowsAreConsecutiveDaysWithPlausibleValues) {
-  EXPECT_EQ(tempyx::vEOPMJD[0], tempyx::EOP_FIRST_MJD);
-  EXPECT_EQ(tempyx::vEOPMJD[tempyx::EOP_ROWS - 1], tempyx::EOP_LAST_MJD);
+  ASSERT_EQ(tempyx::EOP_ROWS, 11536);
   for (int k = 0; k < tempyx::EOP_ROWS; ++k) {
     SCOPED_TRACE(k);
     ASSERT_EQ(tempyx::vEOPMJD[k], 48743.0 + k);
@@ -89,7 +120,7 @@ TEST(EarthOrientation, Ut1MinusUtcJumpsByOneSecondExactlyAtTheLeapSeconds) {
   std::vector<double> leap_mjds;
   for (int i = 0; i < tempyx::LEAP_ROWS; ++i) {
     const double mjd = tempyx::LEAP_JDS[i] - tempyx::MJD_OFFSET;
-    if (mjd > tempyx::EOP_FIRST_MJD && mjd <= tempyx::EOP_LAST_MJD) leap_mjds.push_back(mjd);
+    if (mjd > tempyx::eop_first_mjd() && mjd <= tempyx::eop_last_mjd()) leap_mjds.push_back(mjd);
   }
   ASSERT_EQ(leap_mjds.size(), 11u);
 

@@ -1,4 +1,4 @@
-"""The Python examples in README.md and docs/guide.md run and show what they say.
+"""The Python examples in README.md and the docs run and show what they say.
 
 Each fenced ```python block runs in order, in one namespace per document.  A
 block written as an interactive session (lines starting with >>>) runs as a
@@ -12,7 +12,7 @@ from pathlib import Path
 import pytest
 
 ROOT = Path(__file__).resolve().parents[2]
-DOCUMENTS = ["README.md", "docs/guide.md"]
+DOCUMENTS = ["README.md", "docs/guide.md", "docs/scaling.md"]
 FENCE = re.compile(r"^```python\n(.*?)^```", re.MULTILINE | re.DOTALL)
 
 

@@ -9,6 +9,8 @@ import erfa
 import numpy as np
 import pytest
 
+import tempyx
+
 ROOT = Path(__file__).resolve().parents[2]
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
@@ -65,3 +67,48 @@ def test_teme_to_j2000_agrees_with_erfa(tmp_path):
     assert np.abs(v_j2000 - np.einsum("nij,nj->ni", m, v_teme)).max() < 1e-8  # km/s
     shift = np.linalg.norm(r_j2000 - r_teme, axis=1)
     assert shift.min() > 1.0  # a real rotation (about 20 arcseconds in 2024), not identity
+
+
+def test_parallel_threads_and_dask_cluster_agree_with_serial_and_erfa(tmp_path):
+    """Chunks built on threads and on two Dask worker processes give the serial
+    result bit for bit; the chunk boundaries neither drop nor repeat an instant."""
+    pytest.importorskip("dask.distributed")
+    n, chunk = 20_011, 2_500  # a short last chunk
+    npz = tmp_path / "parallel.npz"
+    out = run_example(
+        "parallel.py",
+        *("--n", str(n), "--chunk", str(chunk), "--threads", "3", "--workers", "2"),
+        *("--output", str(npz)),
+    )
+    assert "threads result identical to serial: True" in out
+    assert "dask result identical to serial: True" in out
+    assert "LocalCluster, 2 processes" in out
+    results = np.load(npz)
+    for mode in ("threads", "dask"):
+        for key in ("gast", "r"):
+            assert np.array_equal(results[f"{mode}_{key}"], results[f"serial_{key}"]), (mode, key)
+    gast, r = results["serial_gast"], results["serial_r"]
+    assert gast.shape == (n,) and r.shape == (n, 3)
+
+    # Instant i is 2020-01-01 + i * step.  Sample every chunk's ends and a
+    # stride: GAST against ERFA's IAU 1982/1994 chain (with tempyx's UT1 - UTC
+    # from its table), the station against the same instant built alone.
+    step_days = (366 * 86400 * 10**9 // n) / 86400e9
+    ends = np.arange(0, n, chunk)
+    sample = np.unique(np.concatenate([ends, ends - 1, np.arange(0, n, 997), [n - 1]]))[1:]
+    jd = 2458849.5 + sample * step_days
+    alone = [tempyx.jd_to_datetime(j) for j in jd]
+    ut1_minus_utc = np.array([t.jd_ut1 - t.jd_utc for t in alone])  # days
+    tai1, tai2 = erfa.utctai(jd, 0.0)
+    tt1, tt2 = erfa.taitt(tai1, tai2)
+    erfa_gast = erfa.gmst82(jd, ut1_minus_utc) + erfa.eqeq94(tt1, tt2)
+    # Tens of microseconds of UTC (instants are rebuilt from Julian dates)
+    # and the models' small differences: well under 1e-8 rad.
+    assert np.abs(np.angle(np.exp(1j * (gast[sample] - erfa_gast)))).max() < 1e-8
+    station = np.array([3980.608, -0.102, 4966.862])
+    expected = np.array([t.itrf_to_j2000() @ station for t in alone])
+    # A double Julian date resolves about 40 microseconds, in which the
+    # station moves 2e-5 km; a misplaced instant (one step is 26 minutes)
+    # would be off by thousands of km.
+    assert np.abs(r[sample] - expected).max() < 1e-4
+    assert np.allclose(np.linalg.norm(r, axis=1), np.linalg.norm(station), rtol=0, atol=1e-9)

@@ -23,4 +23,8 @@ EopValues eop_at(double mjd_utc) {
   return {interpolate(vEOPx, k, f), interpolate(vEOPy, k, f), interpolate(vUTC_MINUS_UT1, k, f)};
 }
 
+double eop_first_mjd() noexcept { return vEOPMJD[0]; }
+double eop_last_mjd() noexcept { return vEOPMJD[EOP_ROWS - 1]; }
+double eop_last_observed_mjd() noexcept { return EOP_LAST_OBSERVED_MJD; }
+
 }  // namespace tempyx

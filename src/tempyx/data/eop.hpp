@@ -1,23 +1,38 @@
 #pragma once
 
-// The built-in daily Earth-orientation table (IERS Bulletin A, IAU 1980 form)
-// and its interpolation.
+// The daily Earth-orientation table (IERS Bulletin A, IAU 1980 form) and its
+// interpolation.
 
 namespace tempyx {
 
-// Rows: consecutive days from MJD 48743 (1992-05-01) to 60278 (2023-11-30).
-constexpr int EOP_ROWS = 11536;
-constexpr double EOP_FIRST_MJD = 48743.0;
-constexpr double EOP_LAST_MJD = 60278.0;
+// The table is generated (tools/gen_eop_table.py): the built-in one, rows for
+// the consecutive days MJD 48743 (1992-05-01) to 60278 (2023-11-30), or, in a
+// build configured with TEMPYX_EOP_FILE, every row of that IERS finals file.
+// Its size is therefore defined with the table, not here.
 
-// Generated columns (src/tempyx/data/eop_table.cpp), values for 0h UTC of the
-// row's day: MJD, polar motion x and y in arcseconds, and UT1 - UTC in seconds
-// (UT1 - UTC despite the name: it is added to UTC to obtain UT1, and rises by
-// 1 s from one row to the next at each leap second).
-extern const double vEOPMJD[EOP_ROWS];
-extern const double vEOPx[EOP_ROWS];
-extern const double vEOPy[EOP_ROWS];
-extern const double vUTC_MINUS_UT1[EOP_ROWS];
+// Number of rows, one per day.
+extern const int EOP_ROWS;
+// MJD of the last row whose values the source file flags as observed rather
+// than predicted (one day before the first row when none is).
+extern const double EOP_LAST_OBSERVED_MJD;
+
+// Generated columns, EOP_ROWS values each, for 0h UTC of the row's day: MJD
+// (consecutive whole days), polar motion x and y in arcseconds, and UT1 - UTC
+// in seconds (UT1 - UTC despite the name: it is added to UTC to obtain UT1,
+// and rises by 1 s from one row to the next at each leap second).
+extern const double vEOPMJD[];
+extern const double vEOPx[];
+extern const double vEOPy[];
+extern const double vUTC_MINUS_UT1[];
+
+// What was compiled in, for native callers that check an instant against the
+// table's span: the MJD (UTC) of the first and last rows, and of the last row
+// holding observed values (later rows are IERS predictions).  Between the
+// last observed row and the last row the values are predictions; beyond the
+// last row they are the last row's, held constant.
+double eop_first_mjd() noexcept;
+double eop_last_mjd() noexcept;
+double eop_last_observed_mjd() noexcept;
 
 // Earth-orientation values at one instant.
 struct EopValues {
@@ -29,9 +44,9 @@ struct EopValues {
 // Earth orientation at the UTC modified Julian date mjd_utc: linear
 // interpolation (1 - f) * row[k] + f * row[k + 1] between the two daily rows
 // that bracket the instant, plain linear also across a leap second.  Outside
-// the table the nearest end row is used alone: below MJD 48743 (and for NaN)
-// the first row, at or after MJD 60278 the last.  No row outside the table is
-// ever read.
+// the table the nearest end row is used alone: below the first row's MJD (and
+// for NaN) the first row, at or after the last row's MJD the last.  No row
+// outside the table is ever read.
 EopValues eop_at(double mjd_utc);
 
 }  // namespace tempyx

@@ -2,17 +2,7 @@
 
 namespace tempyx {
 
-const double vLEAP_JDS[LEAP_ROWS] = {
-    2441317.5, 2441499.5, 2441683.5, 2442048.5, 2442413.5, 2442778.5, 2443144.5,
-    2443509.5, 2443874.5, 2444239.5, 2444786.5, 2445151.5, 2445516.5, 2446247.5,
-    2447161.5, 2447892.5, 2448257.5, 2448804.5, 2449169.5, 2449534.5, 2450083.5,
-    2450630.5, 2451179.5, 2453736.5, 2454832.5, 2456109.5, 2457204.5, 2457754.5,
-};
-
-const double vTAI_MINUS_UTC[LEAP_ROWS] = {
-    10.0, 11.0, 12.0, 13.0, 14.0, 15.0, 16.0, 17.0, 18.0, 19.0, 20.0, 21.0, 22.0, 23.0,
-    24.0, 25.0, 26.0, 27.0, 28.0, 29.0, 30.0, 31.0, 32.0, 33.0, 34.0, 35.0, 36.0, 37.0,
-};
+// The columns vLEAP_JDS and vTAI_MINUS_UTC are generated: leap_seconds_table.cpp.
 
 // constexpr: initialised at compile time, never by code that runs at load.
 constexpr TableColumn LEAP_JDS{vLEAP_JDS, LEAP_ROWS};
@@ -30,5 +20,11 @@ double tai_minus_utc_at(double jd_utc) {
   }
   return TAI_MINUS_UTC[0];
 }
+
+LeapSecondRow leap_seconds_last_row() noexcept {
+  return {vLEAP_JDS[LEAP_ROWS - 1], vTAI_MINUS_UTC[LEAP_ROWS - 1]};
+}
+
+double leap_seconds_expiry_jd() noexcept { return LEAP_SECONDS_EXPIRY_JD; }
 
 }  // namespace tempyx

@@ -1,18 +1,24 @@
 #pragma once
 
-// The built-in leap-second table: TAI - UTC from 1972-01-01 to the last
-// announced leap second (2017-01-01).
+// The leap-second table: TAI - UTC from 1972-01-01 to the last announced leap
+// second.  It is generated (tools/gen_leap_seconds.py): the built-in one from
+// the IERS Leap_Second.dat in data/iers (28 rows, 1972-01-01 to 2017-01-01),
+// or, in a build configured with TEMPYX_LEAP_SECONDS_FILE, from that file.
 
 #include "tempyx/data/table_column.hpp"
 
 namespace tempyx {
 
-constexpr int LEAP_ROWS = 28;
+// Number of rows; defined with the generated table.
+extern const int LEAP_ROWS;
 
 // Julian dates (UTC) of 0h on the day from which each offset holds, ascending.
-extern const double vLEAP_JDS[LEAP_ROWS];
+extern const double vLEAP_JDS[];
 // TAI - UTC in seconds from that day on.
-extern const double vTAI_MINUS_UTC[LEAP_ROWS];
+extern const double vTAI_MINUS_UTC[];
+// Julian date (UTC) of 0h on the day the source file expires: the IERS
+// vouches that no leap second other than those listed occurs before it.
+extern const double LEAP_SECONDS_EXPIRY_JD;
 
 // The two columns as module-wide read-only vectors, views over the arrays
 // above, constant-initialised: usable before main.
@@ -21,7 +27,22 @@ extern const TableColumn TAI_MINUS_UTC;
 
 // TAI - UTC in seconds at the UTC Julian date jd_utc.  A row's offset applies
 // from 0h UTC of its date inclusive.  Instants before 1972-01-01 (and a NaN
-// date) get the first row's 10 s; every instant from 2017-01-01 on gets 37 s.
+// date) get the first row's offset (10 s), every instant from the last row's
+// date on the last row's (37 s from 2017-01-01 in the built-in table).
 double tai_minus_utc_at(double jd_utc);
+
+// One row of the leap-second table.
+struct LeapSecondRow {
+  double jd_utc;         // Julian date (UTC) of 0h on the day the offset holds from
+  double tai_minus_utc;  // TAI - UTC from then on, seconds
+};
+
+// What was compiled in, for native callers: the table's last row (the latest
+// leap second it knows) and the Julian date (UTC, 0h) on which its source
+// file expires.  After the expiry a leap second may have been announced that
+// the table lacks.  Both read constant data only, so they may be called
+// before main.
+LeapSecondRow leap_seconds_last_row() noexcept;
+double leap_seconds_expiry_jd() noexcept;
 
 }  // namespace tempyx

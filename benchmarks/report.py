@@ -1,0 +1,360 @@
+"""Render the JSON files of `make bench` as the markdown tables of
+docs/performance.md and docs/scaling.md.
+
+Every figure is a median over the repeats with its spread (smallest and
+largest run).  A speed-up is the median of the ratios taken round by round
+(each round runs every work once, one after the other), so that a change of
+load between rounds cancels out of it.
+
+Usage: report.py [--compare JSON] [--scaling JSON] [--parallel JSON] [--out MD]
+"""
+
+import argparse
+import datetime
+import json
+import statistics
+from pathlib import Path
+
+
+def fmt_time(seconds):
+    if seconds >= 1:
+        return f"{seconds:.3f} s"
+    if seconds >= 1e-3:
+        return f"{seconds * 1e3:.1f} ms"
+    if seconds >= 1e-6:
+        return f"{seconds * 1e6:.2f} µs"
+    return f"{seconds * 1e9:.0f} ns"
+
+
+def spread(values, fmt=fmt_time):
+    """'median (min – max)' of a list."""
+    v = sorted(values)
+    return f"{fmt(statistics.median(v))} ({fmt(v[0])} – {fmt(v[-1])})"
+
+
+def ratio_fmt(x):
+    return f"{x:.1f}×" if x >= 10 else f"{x:.2f}×"
+
+
+def per(values, n):
+    return [v / n for v in values]
+
+
+def work_seconds(compare, work):
+    return [r["seconds"][0] for r in compare["children"].get(work, [])]
+
+
+def header(compare):
+    m = compare["machine"]
+    started = datetime.datetime.fromtimestamp(compare["started"], datetime.UTC)
+    versions = ", ".join(f"{k} {v}" for k, v in m["versions"].items())
+    dirty = " (with uncommitted changes)" if m.get("dirty") else ""
+    load0, load1 = m["load_average_start"][0], m["load_average_end"][0]
+    lines = [
+        (
+            f"Run of {started:%Y-%m-%d %H:%M} UTC on commit {m['commit']}{dirty}: "
+            f"{compare['repeats']} interleaved rounds, {compare['seconds_total'] / 60:.1f} minutes."
+        ),
+        "",
+        f"- Machine: {m['cpu']}, {m['cpu_count']} CPUs, Linux {m['kernel']}.",
+        f"- Versions: {versions}.",
+        f"- Load average (1 min) at the start and the end: {load0:.2f}, {load1:.2f}.",
+    ]
+    if max(load0, load1) > 0.5 * m["cpu_count"]:
+        lines.append(
+            "- **The machine was busy during this run: the figures are indicative, not final.**"
+        )
+    return lines
+
+
+# Per peer library: (work key, title, tempyx work and its code, the peer's works).
+PEERS = {
+    "pyerfa": [
+        (
+            "a",
+            "GAST for 10⁶ UTC instants",
+            ("a-tempyx", "`linspace(a, b, 10**6).gast()`"),
+            [("a-erfa", "`utctai`, `taitt`, `utcut1`, `gmst82` + `eqeq94`")],
+        ),
+        (
+            "b",
+            "ITRF → J2000 for 10⁵ instants",
+            ("b-tempyx", "`arr.itrf_to_j2000()`"),
+            [
+                ("b-erfa", "`pmat76`, `nut80`, `obl80`, `numat`, `gst94`, `pom00`, products"),
+                ("b-erfa-lean", "lean chain: `gmst82` + Δψ cos ε̄ instead of `gst94`"),
+            ],
+        ),
+    ],
+    "astropy": [
+        (
+            "a",
+            "GAST for UTC instants",
+            ("a-tempyx", "`linspace(a, b, 10**6).gast()`"),
+            [
+                (
+                    "a-astropy",
+                    (
+                        "`Time(jd, format='jd', scale='utc').sidereal_time('apparent', "
+                        "'greenwich', model='IAU1994')`"
+                    ),
+                )
+            ],
+        ),
+    ],
+    "skyfield": [
+        (
+            "a",
+            "GAST for UTC instants",
+            ("a-tempyx", "`linspace(a, b, 10**6).gast()`"),
+            [("a-skyfield", "`ts.utc(2020, 1, 1, 0, 0, seconds).gast` (IAU 2000A nutation)")],
+        ),
+    ],
+}
+
+
+def peer(compare, name):
+    """The table of tempyx against one peer library, per run and per instant."""
+    lines = [
+        "| work | library: code timed | instants | per run | per instant | tempyx is faster by |",
+        "|---|---|---|---|---|---|",
+    ]
+    for key, title, (ours, our_code), others in PEERS[name]:
+        t = work_seconds(compare, ours)
+        if not t:
+            continue
+        n = compare["children"][ours][0]["n"]
+        lines.append(
+            f"| {key}. {title} | tempyx: {our_code} | {n:,} | {spread(t)} "
+            f"| {spread(per(t, n))} | – |"
+        )
+        for work, code in others:
+            e = work_seconds(compare, work)
+            if not e:
+                continue
+            m = compare["children"][work][0]["n"]
+            # Per instant, round by round: astropy and skyfield run on fewer instants.
+            ratios = [(x / m) / (y / n) for x, y in zip(e, t, strict=True)]
+            lines.append(
+                f"| {key}. {title} | {name}: {code} | {m:,} | {spread(e)} "
+                f"| {spread(per(e, m))} | {spread(ratios, ratio_fmt)} |"
+            )
+    return lines if len(lines) > 2 else []
+
+
+def threads(compare):
+    rounds = compare["children"].get("threads")
+    if not rounds:
+        return []
+    seq = [r["sequential"][0] for r in rounds]
+    con = [r["concurrent"][0] for r in rounds]
+    speedup = [s / c for s, c in zip(seq, con, strict=True)]
+    share = [c / s for s, c in zip(seq, con, strict=True)]
+    return [
+        "| two runs of `linspace(a, b, 10**6).gast()` | time |",
+        "|---|---|",
+        f"| one after the other, one thread | {spread(seq)} |",
+        f"| together, two Python threads | {spread(con)} |",
+        f"| speed-up of two threads (sequential / together) | {spread(speedup, ratio_fmt)} |",
+        f"| together / sequential | {spread(share, lambda x: f'{x:.2f}')} |",
+    ]
+
+
+def interrupt(compare):
+    rounds = compare["children"].get("interrupt")
+    if not rounds:
+        return []
+    call = [r["call_seconds"] for r in rounds]
+    delay = [r["delay_seconds"] for r in rounds]
+    share = [d / c for d, c in zip(delay, call, strict=True)]
+    return [
+        "| a signal handled as Ctrl-C 0.1 s into `linspace(a, b, 2 * 10**6)` | time |",
+        "|---|---|",
+        f"| the call left alone | {spread(call)} |",
+        f"| from the signal to KeyboardInterrupt | {spread(delay)} |",
+        f"| delay / call | {spread(share, lambda x: f'{x:.2f}')} |",
+    ]
+
+
+def native_median(compare, name, per_instant=False):
+    runs = compare.get("native", {}).get(name)
+    if not runs:
+        return None
+    seconds = statistics.median(runs["seconds"])
+    if per_instant:
+        seconds /= statistics.median(runs["instants"])
+    return seconds
+
+
+def stages(compare):
+    rounds = compare["children"].get("stages")
+    if not rounds:
+        return []
+    n = rounds[0]["n"]
+    build = [r["build_seconds"] / n for r in rounds]
+    faults = [r["build_minor_faults"] / n for r in rounds]
+    lst = [r["list_seconds"] / n for r in rounds]
+    whole = [r["whole_seconds"] / n for r in rounds]
+    lines = [
+        "| stage, per instant | time | measured by |",
+        "|---|---|---|",
+    ]
+    lin = native_median(compare, "BM_linspace/1000000/real_time", per_instant=True)
+    jd = native_median(compare, "BM_jd_to_datetime")
+    cal = native_median(compare, "BM_calendar_fields")
+    setup = native_median(compare, "BM_setup")
+    nut = native_median(compare, "BM_nutation_fast")
+    if None not in (lin, jd, cal, setup, nut):
+        nat_faults = statistics.median(
+            compare["native"]["BM_linspace/1000000/real_time"]["faults_per_instant"]
+        )
+        lines += [
+            (
+                f"| fresh storage: allocation and {nat_faults:.3f} minor page faults per instant, "
+                f"writing the 176-byte records | {fmt_time(lin - jd)} | native: "
+                "BM_linspace per instant − BM_jd_to_datetime |"
+            ),
+            f"| Julian date → calendar fields | {fmt_time(cal)} | native: BM_calendar_fields |",
+            (
+                f"| set-up without the nutation series | {fmt_time(setup - nut)} "
+                "| native: BM_setup − BM_nutation_fast |"
+            ),
+            f"| nutation series (106 terms) | {fmt_time(nut)} | native: BM_nutation_fast |",
+            f"| the build, native total | {fmt_time(lin)} | native: BM_linspace per instant |",
+        ]
+    lines += [
+        (
+            f"| the build from Python, `linspace(a, b, 10**6)` ({statistics.median(faults):.3f} "
+            f"minor page faults per instant) | {spread(build)} | Python |"
+        ),
+        f"| the list of floats, `gast()` on the built array | {spread(lst)} | Python |",
+        f"| the whole, `linspace(a, b, 10**6).gast()` | {spread(whole)} | Python |",
+    ]
+    return lines
+
+
+def native(compare):
+    runs = compare.get("native")
+    if not runs:
+        return []
+    lines = ["| native benchmark (Google Benchmark) | per call |", "|---|---|"]
+    for name, r in sorted(runs.items()):  # the repetitions ran in random order
+        lines.append(f"| {name} | {spread(r['seconds'])} |")
+    return lines
+
+
+def agreement(compare):
+    a = compare.get("agreement", {})
+    parts = [f"GAST against pyerfa {a['gast_erfa_rad']:.1e} rad"]
+    if "gast_astropy_rad" in a:
+        parts.append(f"astropy {a['gast_astropy_rad']:.1e} rad")
+        parts.append(f"skyfield (IAU 2000A) {a['gast_skyfield_rad']:.1e} rad")
+    parts.append(
+        f"ITRF → J2000 matrices against the pyerfa chain {a['matrix_erfa']:.1e}, "
+        f"the lean chain {a['matrix_erfa_lean']:.1e}"
+    )
+    return ["Largest differences between the results (not timed): " + "; ".join(parts) + "."]
+
+
+def scaling(data):
+    timings = data.get("timings")
+    lines = [
+        "| instants per call | tempyx per instant | pyerfa per instant | speed-up |",
+        "|---|---|---|---|",
+    ]
+    for n in data["tempyx"]:
+        t, e = data["tempyx"][n], data["pyerfa"][n]
+        if timings:
+            t_all, e_all = timings["tempyx"][n], timings["pyerfa"][n]
+            ratios = [x / y for x, y in zip(e_all, t_all, strict=True)]
+            lines.append(
+                f"| {n} | {spread(t_all)} | {spread(e_all)} | {spread(ratios, ratio_fmt)} |"
+            )
+        else:
+            lines.append(f"| {n} | {fmt_time(t)} | {fmt_time(e)} | {ratio_fmt(e / t)} |")
+    return lines
+
+
+def parallel(data):
+    n = data["n"]
+    label = {
+        "serial": "serial, one thread",
+        "threads": f"{data['threads']} threads (`ThreadPoolExecutor`)",
+        "dask": f"Dask `LocalCluster`, {data['workers']} worker processes",
+    }
+    modes = list(data["seconds"])
+    base = data["seconds"][modes[0]]
+    lines = [
+        (
+            f"ITRF → J2000 and GAST for {n:,} instants in chunks of {data['chunk']:,}; "
+            f"{len(base)} interleaved runs; {data['cpu_count']} CPUs."
+        ),
+        "",
+        "| how | whole run | per instant | speed-up over serial |",
+        "|---|---|---|---|",
+    ]
+    for mode in modes:
+        s = data["seconds"][mode]
+        speed = "–"
+        if mode != modes[0]:
+            speed = spread([b / x for b, x in zip(base, s, strict=True)], ratio_fmt)
+        lines.append(f"| {label[mode]} | {spread(s)} | {spread(per(s, n))} | {speed} |")
+    if "dask" in data.get("startup_seconds", {}):
+        lines += [
+            "",
+            (
+                f"Cluster start and warm-up (not in the times above): "
+                f"{data['startup_seconds']['dask']:.1f} s."
+            ),
+        ]
+    return lines
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--compare", default="build/bench/compare.json")
+    parser.add_argument("--scaling", default="build/bench/scaling.json")
+    parser.add_argument("--parallel", default="build/bench/parallel.json")
+    parser.add_argument("--out", default="build/bench/report.md")
+    args = parser.parse_args()
+
+    out = ["# make bench report", ""]
+    path = Path(args.compare)
+    if path.exists():
+        compare = json.loads(path.read_text())
+        sections = [
+            ("tempyx against pyerfa", peer(compare, "pyerfa")),
+            ("tempyx against astropy", peer(compare, "astropy")),
+            ("tempyx against skyfield", peer(compare, "skyfield")),
+            ("Two threads", threads(compare)),
+            ("Ctrl-C during a batch", interrupt(compare)),
+            ("Cost per stage", stages(compare)),
+            ("Native microbenchmarks", native(compare)),
+            ("Agreement", agreement(compare)),
+        ]
+        out += header(compare) + [""]
+        out += [
+            (
+                "Figures: median over the runs (smallest – largest run).  Speed-ups: median "
+                "of the per-round ratios (smallest – largest)."
+            ),
+            "",
+        ]
+        for title, lines in sections:
+            if lines:
+                out += [f"## {title}", ""] + lines + [""]
+    for title, name, render in (
+        ("Cost per instant", args.scaling, scaling),
+        ("Threads and a Dask cluster (examples/parallel.py)", args.parallel, parallel),
+    ):
+        p = Path(name)
+        if p.exists():
+            out += [f"## {title}", ""] + render(json.loads(p.read_text())) + [""]
+    text = "\n".join(out)
+    Path(args.out).parent.mkdir(parents=True, exist_ok=True)
+    Path(args.out).write_text(text)
+    print(text)
+
+
+if __name__ == "__main__":
+    main()

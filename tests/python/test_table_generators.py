@@ -1,0 +1,452 @@
+"""The table generators in tools/: the built-in tables regenerate byte for byte
+from the repository's IERS files, a whole finals file becomes a table of its
+own values, both leap-second formats are read, and every kind of damaged file
+is refused with its file, line and reason, leaving no output behind."""
+
+from __future__ import annotations
+
+import contextlib
+import io
+import os
+import re
+import shutil
+import subprocess
+import sys
+from decimal import Decimal
+from pathlib import Path
+from types import SimpleNamespace
+
+import pytest
+
+ROOT = Path(__file__).resolve().parents[2]
+TOOLS = ROOT / "tools"
+FIXTURES = ROOT / "tests/fixtures/iers"
+FINALS = FIXTURES / "finals_sample.all"  # 4 observed rows, 2 predicted, 2 without values
+LEAP_DAT = ROOT / "data/iers/Leap_Second.dat"
+LEAP_LIST = FIXTURES / "leap-seconds_sample.list"
+
+
+sys.path.insert(0, str(TOOLS))
+import gen_eop_table
+import gen_leap_seconds
+
+GENERATORS = {"gen_eop_table.py": gen_eop_table, "gen_leap_seconds.py": gen_leap_seconds}
+
+
+def generate(tool: str, *args: str | Path) -> SimpleNamespace:
+    """Runs a generator's command line in this process (the configure tests
+    below run them as scripts): exit status, standard output and error."""
+    module = GENERATORS[tool]
+    out, err = io.StringIO(), io.StringIO()
+    with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+        status = module.run(module.main, [tool, *map(str, args)])
+    return SimpleNamespace(returncode=status, stdout=out.getvalue(), stderr=err.getvalue())
+
+
+def constants(source: str) -> dict[str, str]:
+    """The scalar constants and the arrays of a generated source, as text."""
+    out = dict(re.findall(r"const (?:int|double) (\w+) = ([^;{]+);", source))
+    for name, body in re.findall(r"const double (\w+)\[\] = \{(.*?)\};", source, re.DOTALL):
+        out[name] = [v.strip() for v in body.split(",") if v.strip()]
+    return out
+
+
+def finals_values(path: Path) -> list[tuple[str, str, str, str]]:
+    """MJD, x, y, UT1-UTC text of every row of a finals file that has them."""
+    rows = []
+    for line in path.read_text().splitlines():
+        fields = (line[7:15], line[18:27], line[37:46], line[58:68])
+        if all(f.strip() for f in fields):
+            rows.append(tuple(f.strip() for f in fields))
+    return rows
+
+
+@pytest.mark.parametrize(
+    ("tool", "source", "committed"),
+    [
+        ("gen_eop_table.py", "data/iers/finals.all", "src/tempyx/data/eop_table.cpp"),
+        (
+            "gen_leap_seconds.py",
+            "data/iers/Leap_Second.dat",
+            "src/tempyx/data/leap_seconds_table.cpp",
+        ),
+    ],
+)
+def test_built_in_table_regenerates_byte_for_byte(tmp_path, tool, source, committed):
+    out = tmp_path / "table.cpp"
+    run = generate(tool, ROOT / source, out)
+    assert run.returncode == 0, run.stderr
+    assert out.read_bytes() == (ROOT / committed).read_bytes()
+
+
+def test_whole_file_table_holds_every_row_with_values_exactly_as_written(tmp_path):
+    out = tmp_path / "eop_table.cpp"
+    run = generate("gen_eop_table.py", "--whole-file", FINALS, out)
+    assert run.returncode == 0, run.stderr
+    table = constants(out.read_text())
+    rows = finals_values(FINALS)
+    assert len(rows) == 6
+    assert table["EOP_ROWS"] == "6"
+    assert table["EOP_LAST_OBSERVED_MJD"] == "61027.0"  # the last row flagged I, I
+    for name, k in (("vEOPMJD", 0), ("vEOPx", 1), ("vEOPy", 2), ("vUTC_MINUS_UT1", 3)):
+        assert [Decimal(v) for v in table[name]] == [Decimal(r[k]) for r in rows], name
+    # Seven decimals of UT1-UTC survive: no rounding to the built-in table's six.
+    assert "0.0749115" in table["vUTC_MINUS_UT1"]
+    assert "61029 (2025-12-20)" in run.stdout and "observed to MJD 61027" in run.stdout
+
+
+def test_predictions_only_file_reports_no_observed_row(tmp_path):
+    lines = FINALS.read_text().splitlines()
+    predicted = [line[:16] + "P" + line[17:57] + "P" + line[58:] for line in lines[4:6]]
+    src = tmp_path / "finals.daily"
+    src.write_text("\n".join(predicted) + "\n")
+    run = generate("gen_eop_table.py", "--whole-file", src, tmp_path / "out.cpp")
+    assert run.returncode == 0, run.stderr
+    table = constants((tmp_path / "out.cpp").read_text())
+    assert table["EOP_ROWS"] == "2"
+    assert table["EOP_LAST_OBSERVED_MJD"] == "61027.0"  # one day before the first row
+
+
+def put(line: str, first: int, text: str) -> str:
+    """line with text written from 1-based column first on."""
+    return line[: first - 1] + text + line[first - 1 + len(text) :]
+
+
+def edit(i: int, first: int, text: str):
+    """A change to the sample: text written into line i (0-based) from column first on."""
+    return lambda lines: [put(x, first, text) if k == i else x for k, x in enumerate(lines)]
+
+
+# Damaged finals files: (case, change to the sample's lines, line named, reason).
+FINALS_FAULTS = [
+    ("empty file", lambda ls: [], 1, "the file is empty"),
+    ("blank file", lambda ls: ["", "   "], 1, "the file is empty"),
+    (
+        "short line",
+        lambda ls: ls[:2] + [ls[2][:50]] + ls[3:],
+        3,
+        "short line: it ends at column 50",
+    ),
+    ("line without MJD", lambda ls: ls[:1] + [ls[1][:10]] + ls[2:], 2, "before the MJD"),
+    ("blank line inside", lambda ls: ls[:3] + [""] + ls[3:], 4, "short line"),
+    (
+        "non-numeric pole value",
+        edit(1, 19, " 0.11x970"),
+        2,
+        "polar motion x field (columns 19-27) '0.11x970' is not a number",
+    ),
+    (
+        "non-numeric UT1-UTC",
+        edit(4, 59, " 0.07568-1"),
+        5,
+        "UT1-UTC field (columns 59-68) '0.07568-1' is not a number",
+    ),
+    (
+        "non-finite value",
+        edit(4, 38, "      nan"),
+        5,
+        "polar motion y field (columns 38-46) 'nan' is not a number",
+    ),
+    (
+        "non-numeric MJD",
+        edit(3, 8, "61O27.00"),
+        4,
+        "MJD field (columns 8-15) '61O27.00' is not a number",
+    ),
+    (
+        "MJD not a whole day",
+        edit(3, 8, "61027.50"),
+        4,
+        "MJD 61027.50 is not 0h UTC of a day",
+    ),
+    (
+        "missing day",
+        lambda ls: ls[:2] + ls[3:],
+        3,
+        "MJD 61027 is not one day after the previous row's MJD 61025",
+    ),
+    (
+        "repeated day",
+        lambda ls: ls[:3] + ls[2:],
+        4,
+        "MJD 61026 is not one day after the previous row's MJD 61026",
+    ),
+    (
+        "date not the MJD's",
+        edit(2, 1, "251218"),
+        3,
+        "date '251218' (columns 1-6) is not that of MJD 61026 (2025-12-17)",
+    ),
+    (
+        "gap in UT1-UTC",
+        edit(2, 59, " " * 10),
+        3,
+        "gap: the row of MJD 61026 has no UT1-UTC, but later rows (from line 4, MJD 61027)",
+    ),
+    (
+        "gap in the pole",
+        edit(0, 19, " " * 9),
+        1,
+        "gap: the row of MJD 61024 has no polar motion x",
+    ),
+    (
+        "unknown flag",
+        edit(5, 58, "X"),
+        6,
+        "UT1-UTC flag (column 58) is 'X', not I or P",
+    ),
+    ("no row with values", lambda ls: ls[6:], 1, "no row has UT1-UTC and both pole coordinates"),
+]
+
+
+@pytest.mark.parametrize(
+    ("change", "line", "reason"),
+    [case[1:] for case in FINALS_FAULTS],
+    ids=[case[0] for case in FINALS_FAULTS],
+)
+@pytest.mark.parametrize("mode", [["--whole-file"], []], ids=["whole file", "built-in"])
+def test_damaged_finals_file_is_refused_naming_file_line_and_reason(
+    tmp_path, mode, change, line, reason
+):
+    src = tmp_path / "finals.all"
+    src.write_text("".join(f"{x}\n" for x in change(FINALS.read_text().splitlines())))
+    out_dir = tmp_path / "out"
+    run = generate("gen_eop_table.py", *mode, src, out_dir / "eop_table.cpp")
+    assert run.returncode == 1
+    assert run.stderr.startswith(f"{src}:{line}: error: "), run.stderr
+    assert reason in run.stderr
+    assert not out_dir.exists() or not any(out_dir.iterdir())
+
+
+def test_refused_file_leaves_an_earlier_table_untouched(tmp_path):
+    out = tmp_path / "eop_table.cpp"
+    out.write_text("earlier table\n")
+    src = tmp_path / "finals.all"
+    src.write_text("\n".join(FINALS.read_text().splitlines()[:-3:2]) + "\n")
+    run = generate("gen_eop_table.py", "--whole-file", src, out)
+    assert run.returncode == 1 and "not one day after" in run.stderr
+    assert out.read_text() == "earlier table\n"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["eop_table.cpp", "finals.all"]
+
+
+def test_missing_file_is_refused_by_name(tmp_path):
+    missing = tmp_path / "finals2000A.all"
+    for tool in ("gen_eop_table.py", "gen_leap_seconds.py"):
+        run = generate(tool, missing, tmp_path / "out.cpp")
+        assert run.returncode == 1
+        assert run.stderr.strip() == f"{missing}: error: no such file"
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_built_in_table_needs_every_day_of_its_span(tmp_path):
+    run = generate("gen_eop_table.py", FINALS, tmp_path / "out.cpp")
+    assert run.returncode == 1
+    assert run.stderr.strip() == f"{FINALS}: error: lacks 11536 days, first MJD 48743"
+
+
+# --------------------------------------------------------------------------- leap seconds
+
+
+def leap_table(tmp_path: Path, src: Path) -> tuple[SimpleNamespace, dict]:
+    out = tmp_path / "leap_seconds_table.cpp"
+    run = generate("gen_leap_seconds.py", src, out)
+    return run, constants(out.read_text()) if out.exists() else {}
+
+
+@pytest.mark.parametrize("src", [LEAP_DAT, LEAP_LIST], ids=["Leap_Second.dat", "leap-seconds.list"])
+def test_both_leap_second_formats_give_the_same_table(tmp_path, src):
+    run, table = leap_table(tmp_path, src)
+    assert run.returncode == 0, run.stderr
+    assert run.stderr == ""
+    assert table["LEAP_ROWS"] == "28"
+    assert table["vLEAP_JDS"][0] == "2441317.5" and table["vLEAP_JDS"][-1] == "2457754.5"
+    assert table["vTAI_MINUS_UTC"] == [f"{s}.0" for s in range(10, 38)]
+    assert table["LEAP_SECONDS_EXPIRY_JD"] == "2461584.5"  # 2027-06-28 0h UTC
+
+
+def test_system_leap_seconds_list_agrees_with_the_iers_file(tmp_path):
+    system = Path("/usr/share/zoneinfo/leap-seconds.list")
+    if not system.exists():
+        pytest.skip("no leap-seconds.list on this system")
+    _, ours = leap_table(tmp_path, LEAP_DAT)
+    run, theirs = leap_table(tmp_path, system)
+    assert run.returncode == 0, run.stderr
+    n = int(theirs["LEAP_ROWS"])
+    assert theirs["vLEAP_JDS"] == ours["vLEAP_JDS"][:n]
+    assert theirs["vTAI_MINUS_UTC"] == ours["vTAI_MINUS_UTC"][:n]
+
+
+def replace_line(text: str, old: str, new: str) -> str:
+    assert old in text, old
+    return text.replace(old, new, 1)
+
+
+# Damaged leap-second files: (case, file, change to its text, line named, reason).
+DAT_2017 = "    57754.0    1  1 2017       37"
+LEAP_FAULTS = [
+    ("empty", LEAP_DAT, lambda t: "\n\n", 1, "the file is empty"),
+    (
+        "dates not increasing",
+        LEAP_DAT,
+        lambda t: replace_line(t, DAT_2017, "    57204.0    1  7 2015       37"),
+        41,
+        "date 2015-07-01 does not follow the previous row's 2015-07-01",
+    ),
+    (
+        "step of half a second",
+        LEAP_DAT,
+        lambda t: replace_line(t, DAT_2017, "    57754.0    1  1 2017       36.5"),
+        41,
+        "TAI-UTC steps from 36 s to 36.5 s, not by a whole number of seconds",
+    ),
+    (
+        "no step",
+        LEAP_DAT,
+        lambda t: replace_line(t, DAT_2017, "    57754.0    1  1 2017       36"),
+        41,
+        "TAI-UTC steps from 36 s to 36 s",
+    ),
+    (
+        "missing field",
+        LEAP_DAT,
+        lambda t: replace_line(t, DAT_2017, "    57754.0    1  1 2017"),
+        41,
+        "4 fields where 5 belong",
+    ),
+    (
+        "non-numeric offset",
+        LEAP_DAT,
+        lambda t: replace_line(t, DAT_2017, "    57754.0    1  1 2017       3x"),
+        41,
+        "TAI-UTC '3x' is not a number",
+    ),
+    (
+        "date not the MJD's",
+        LEAP_DAT,
+        lambda t: replace_line(t, DAT_2017, "    57754.0    1  7 2017       37"),
+        41,
+        "date 2017-07-01 is not that of MJD 57754 (2017-01-01)",
+    ),
+    (
+        "no expiry",
+        LEAP_DAT,
+        lambda t: replace_line(t, "File expires on 28 June 2027", "File expiry unknown"),
+        41,
+        "no expiry date",
+    ),
+    (
+        "list: time stamp not at 0h",
+        LEAP_LIST,
+        lambda t: replace_line(t, "3692217600\t37", "3692217601\t37"),
+        35,
+        "time stamp 3692217601 is not 0h UTC of a day",
+    ),
+    (
+        "list: dates not increasing",
+        LEAP_LIST,
+        lambda t: replace_line(t, "3692217600\t37", "3644697600\t37"),
+        35,
+        "date 2015-07-01 does not follow the previous row's 2015-07-01",
+    ),
+    (
+        "list: extra field",
+        LEAP_LIST,
+        lambda t: replace_line(t, "3692217600\t37", "3692217600\t37\t1"),
+        35,
+        "3 fields where 2 belong",
+    ),
+]
+
+
+@pytest.mark.parametrize(
+    ("src", "change", "line", "reason"),
+    [case[1:] for case in LEAP_FAULTS],
+    ids=[case[0] for case in LEAP_FAULTS],
+)
+def test_damaged_leap_second_file_is_refused_naming_file_line_and_reason(
+    tmp_path, src, change, line, reason
+):
+    bad = tmp_path / src.name
+    bad.write_text(change(src.read_text()))
+    run, table = leap_table(tmp_path, bad)
+    assert run.returncode == 1
+    assert run.stderr.startswith(f"{bad}:{line}: error: "), run.stderr
+    assert reason in run.stderr
+    assert table == {}
+    assert [p.name for p in tmp_path.iterdir()] == [bad.name]
+
+
+@pytest.mark.parametrize(
+    ("src", "old", "new", "line"),
+    [
+        (LEAP_DAT, "File expires on 28 June 2027", "File expires on 28 June 2016", 7),
+        (LEAP_LIST, "#@\t4023129600", "#@\t3676060800", 6),
+    ],
+    ids=["Leap_Second.dat", "leap-seconds.list"],
+)
+def test_expired_leap_second_file_warns_with_its_date_and_still_builds(
+    tmp_path, src, old, new, line
+):
+    expired = tmp_path / src.name
+    expired.write_text(replace_line(src.read_text(), old, new))
+    run, table = leap_table(tmp_path, expired)
+    assert run.returncode == 0
+    assert run.stderr.startswith(f"{expired}:{line}: warning: the file expired on 2016-06-28")
+    assert table["LEAP_ROWS"] == "28"
+    assert table["LEAP_SECONDS_EXPIRY_JD"] == "2457567.5"
+
+
+# --------------------------------------------------------------------------- CMake
+
+
+def cmake() -> str:
+    found = shutil.which(
+        "cmake", path=f"{Path(sys.executable).parent}{os.pathsep}{os.environ['PATH']}"
+    )
+    if not found:
+        pytest.skip("cmake not found")
+    return found
+
+
+def configure(tmp_path: Path, **defines: Path) -> subprocess.CompletedProcess:
+    args = [f"-DTEMPYX_{k}={v}" for k, v in defines.items()]
+    return subprocess.run(
+        [
+            cmake(),
+            "-S",
+            str(ROOT),
+            "-B",
+            str(tmp_path / "build"),
+            "-DTEMPYX_BUILD_PYTHON=OFF",
+            "-DTEMPYX_BUILD_TESTS=OFF",
+            "-DTEMPYX_INSTALL=OFF",
+            *args,
+        ],
+        capture_output=True,
+        text=True,
+        check=False,
+    )
+
+
+def test_configure_generates_tables_from_the_files_given_and_warns_when_expired(tmp_path):
+    expired = tmp_path / "Leap_Second.dat"
+    expired.write_text(
+        replace_line(LEAP_DAT.read_text(), "expires on 28 June 2027", "expires on 1 July 2000")
+    )
+    run = configure(tmp_path, EOP_FILE=FINALS, LEAP_SECONDS_FILE=expired)
+    assert run.returncode == 0, run.stderr
+    assert "the file expired on 2000-07-01" in run.stderr
+    assert "MJD 61024 (2025-12-15) to 61029 (2025-12-20), observed to MJD 61027" in run.stdout
+    generated = tmp_path / "build/generated/tempyx/data"
+    assert constants((generated / "eop_table.cpp").read_text())["EOP_ROWS"] == "6"
+    assert constants((generated / "leap_seconds_table.cpp").read_text())["LEAP_ROWS"] == "28"
+
+
+def test_configure_stops_on_a_damaged_file_naming_its_line(tmp_path):
+    bad = tmp_path / "finals.all"
+    lines = FINALS.read_text().splitlines()
+    bad.write_text("\n".join(lines[:2] + lines[3:]) + "\n")
+    run = configure(tmp_path, EOP_FILE=bad)
+    assert run.returncode != 0
+    assert f"{bad}:3: error: MJD 61027 is not one day after" in run.stderr
+    assert not (tmp_path / "build/generated/tempyx/data/eop_table.cpp").exists()
