@@ -12,11 +12,13 @@ namespace tempyx {
 
 class TableColumn {
  public:
-  // The column of `rows` values that starts at `values` (an array of static
-  // storage duration).
-  constexpr TableColumn(const double* values, Eigen::Index rows) : values_(values), rows_(rows) {}
+  // The column of `rows` values that starts at `values`; both are constants
+  // of static storage duration.  The row count is referred to, not copied, so
+  // that a count defined in another source (a generated table) still makes
+  // the column constant-initialised.
+  constexpr TableColumn(const double* values, const int& rows) : values_(values), rows_(&rows) {}
 
-  constexpr Eigen::Index size() const { return rows_; }
+  constexpr Eigen::Index size() const { return *rows_; }
   constexpr const double* data() const { return values_; }
   // Row i, counted from 0; i must lie in 0 .. size() - 1.
   constexpr double operator[](Eigen::Index i) const { return values_[i]; }
@@ -25,12 +27,12 @@ class TableColumn {
   // The column as a read-only Eigen column vector over the same storage, for
   // whole-vector expressions (an Eigen::VectorXd copy converts from it).
   Eigen::Map<const Eigen::VectorXd> vector() const {
-    return Eigen::Map<const Eigen::VectorXd>(values_, rows_);
+    return Eigen::Map<const Eigen::VectorXd>(values_, size());
   }
 
  private:
   const double* values_;
-  Eigen::Index rows_;
+  const int* rows_;
 };
 
 }  // namespace tempyx
