@@ -365,8 +365,8 @@ def test_sequences_refuse_absurd_sizes_cleanly():
 
 def test_sequences_refuse_bad_counts_and_bounds():
     cases = [
-        ("linspace n=-1", "linspace(a, b, -1)", "ValueError: vector"),
-        ("linspace n=INT32_MIN", "linspace(a, b, I32_MIN)", "ValueError: vector"),
+        ("linspace n=-1", "linspace(a, b, -1)", "ValueError: linspace: n must not be negative (got -1)"),
+        ("linspace n=INT32_MIN", "linspace(a, b, I32_MIN)", "ValueError: linspace: n must not be negative (got -2147483648)"),
         ("linspace n=2**31", "linspace(a, b, 2**31)", "TypeError"),
         ("linspace n=0", "linspace(a, b, 0)", "OK DateTimeArray len=0"),
         ("linspace n=1", "linspace(a, b, 1)", "OK DateTimeArray len=1"),
@@ -380,7 +380,7 @@ def test_sequences_refuse_bad_counts_and_bounds():
         ("arange zero span and step", "arange(a, a, TimeDelta())", "ValueError"),
         ("arange step cancelling to zero", "arange(a, b, TimeDelta(years=4, days=-1461))",
          "ValueError"),
-        ("arange step away from the end", "arange(b, a, days(1))", "ValueError: vector"),
+        ("arange step away from the end", "arange(b, a, days(1))", "ValueError: arange: step must point from dt1 towards dt2"),
         ("arange widest steps", "arange(a, b, TimeDelta(*[I32_MAX] * 7))", "OK DateTimeArray len=0"),
         ("arange widest negative steps", "arange(a, b, TimeDelta(*[I32_MIN] * 7))",
          "OK DateTimeArray len=0"),

@@ -153,7 +153,7 @@ def test_linspace_of_zero_instants_is_empty():
 
 @pytest.mark.parametrize("n", [-1, -2, INT32_MIN])
 def test_linspace_refuses_a_negative_count(n):
-    with pytest.raises(ValueError, match="vector"):
+    with pytest.raises(ValueError, match="must not be negative|must point from dt1 towards dt2"):
         linspace(DateTime(2020, 1, 1), DateTime(2020, 1, 2), n)
 
 
@@ -277,7 +277,7 @@ def test_arange_reads_only_the_julian_dates_of_its_bounds():
     ],
 )
 def test_arange_refuses_a_step_pointing_away_from_the_end(start, end, step):
-    with pytest.raises(ValueError, match="vector"):
+    with pytest.raises(ValueError, match="must not be negative|must point from dt1 towards dt2"):
         arange(DateTime(*start), DateTime(*end), step)
 
 

@@ -111,41 +111,132 @@ py::typing::List<double> gather_field(const DateTimeArray& array) {
   return values;
 }
 
-// A 3 x 3 matrix as a new float64 NumPy array, the same array pybind11's
-// Eigen conversion of a returned matrix makes: a heap copy of the nine
-// values owned by a capsule set as the array's base, shape (3, 3), strides
-// (8, 24) (column-major), writeable, not owning its data.  Built directly,
-// without that conversion's temporary empty array and shape vectors.
-// double_type is NumPy's float64 descriptor; each array takes a reference.
-PyObject* matrix_to_array(const Eigen::Matrix3d& matrix, PyObject* double_type) {
+// Runs the signal handlers for a native loop that has released the
+// interpreter lock, taking the lock for that moment; an exception a handler
+// raises (KeyboardInterrupt for Ctrl-C) is thrown on, which ends the loop and
+// frees what it built.
+void poll_signals() {
+  py::gil_scoped_acquire hold;
+  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+}
+
+// The sequences, built with the interpreter lock released and
+// interruptible.  The bounds are copied while the lock is still held (a
+// script may change an instant's fields from another thread); after that
+// the build reads nothing that Python can reach.
+DateTimeArray linspace_released(const DateTime& dt1, const DateTime& dt2, int32_t n) {
+  const DateTime first = dt1;
+  const DateTime last = dt2;
+  py::gil_scoped_release release;
+  return tempyx::datetime_linspace(first, last, n, &poll_signals);
+}
+
+DateTimeArray arange_released(const DateTime& dt1, const DateTime& dt2, TimeDelta step) {
+  const DateTime first = dt1;
+  const DateTime last = dt2;
+  py::gil_scoped_release release;
+  return tempyx::datetime_arange(first, last, step, &poll_signals);
+}
+
+// New references that are released with this holder unless handed on.
+struct NewReferences {
+  std::vector<PyObject*> objects;
+  NewReferences() = default;
+  NewReferences(const NewReferences&) = delete;
+  NewReferences& operator=(const NewReferences&) = delete;
+  ~NewReferences() {
+    for (PyObject* o : objects) Py_DECREF(o);
+  }
+
+  // A new list holding the objects, in order; the holder is emptied.  No
+  // Python code runs between the list's creation and its last item, so the
+  // list is never seen with empty slots.
+  PyObject* into_list() {
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(objects.size()));
+    if (list == nullptr) throw py::error_already_set();
+    for (size_t i = 0; i < objects.size(); ++i) {
+      PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), objects[i]);
+    }
+    objects.clear();
+    return list;
+  }
+};
+
+void free_matrix_copy(PyObject* capsule) {
+  delete static_cast<Eigen::Matrix3d*>(PyCapsule_GetPointer(capsule, nullptr));
+}
+
+// Heap copies of matrices, each freed with this holder unless handed on.
+struct MatrixCopies {
+  std::vector<Eigen::Matrix3d*> copies;
+  MatrixCopies() = default;
+  MatrixCopies(const MatrixCopies&) = delete;
+  MatrixCopies& operator=(const MatrixCopies&) = delete;
+  ~MatrixCopies() {
+    for (Eigen::Matrix3d* m : copies) delete m;
+  }
+};
+
+// A heap copy of a 3 x 3 matrix as a new float64 NumPy array, the same array
+// pybind11's Eigen conversion of a returned matrix makes: the copy owned by
+// a capsule set as the array's base, shape (3, 3), strides (8, 24)
+// (column-major), writeable, not owning its data.  Built directly, without
+// that conversion's temporary empty array and shape vectors.  Takes the copy
+// over (copy is set to null), also when it throws.  double_type is NumPy's
+// float64 descriptor; each array takes a reference.
+PyObject* matrix_to_array(Eigen::Matrix3d*& copy, PyObject* double_type) {
   auto& api = py::detail::npy_api::get();
-  auto* copy = new Eigen::Matrix3d(matrix);
-  py::capsule base(copy, [](void* o) { delete static_cast<Eigen::Matrix3d*>(o); });
+  double* data = copy->data();
+  PyObject* base = PyCapsule_New(copy, nullptr, &free_matrix_copy);
+  if (base == nullptr) throw py::error_already_set();  // the holder still frees copy
+  copy = nullptr;
   Py_intptr_t shape[2] = {3, 3};
   Py_intptr_t strides[2] = {sizeof(double), 3 * sizeof(double)};
   Py_INCREF(double_type);
   PyObject* array =
-      api.PyArray_NewFromDescr_(api.PyArray_Type_, double_type, 2, shape, strides, copy->data(),
+      api.PyArray_NewFromDescr_(api.PyArray_Type_, double_type, 2, shape, strides, data,
                                 py::detail::npy_api::NPY_ARRAY_WRITEABLE_, nullptr);
-  if (array == nullptr) throw py::error_already_set();
-  if (api.PyArray_SetBaseObject_(array, base.release().ptr()) != 0) {
+  if (array == nullptr) {
+    Py_DECREF(base);
+    throw py::error_already_set();
+  }
+  if (api.PyArray_SetBaseObject_(array, base) != 0) {  // steals base, also on failure
     Py_DECREF(array);
     throw py::error_already_set();
   }
   return array;
 }
 
+// The matrices are computed into their heap copies with the interpreter lock
+// released (the array never changes after construction), then wrapped in
+// arrays with it held.  NumPy is imported (by the first matrix of the
+// process) before any result object exists, so Python code that runs during
+// that import finds nothing half-built.  Both loops look for signals every
+// POLL_INTERVAL elements.
 template <Eigen::Matrix3d (DateTime::*Method)() const>
 py::typing::List<Eigen::Matrix3d> gather_matrix(const DateTimeArray& array) {
-  const int32_t n = array.size();
-  py::typing::List<Eigen::Matrix3d> matrices(static_cast<size_t>(n));
-  if (n == 0) return matrices;  // NumPy is imported by the first matrix converted
+  const auto n = static_cast<size_t>(array.size());
+  if (n == 0) return py::typing::List<Eigen::Matrix3d>(0);  // NumPy stays unimported
+  py::detail::npy_api::get();
   const py::dtype double_type = py::dtype::of<double>();
-  for (int32_t i = 0; i < n; ++i) {
-    const Eigen::Matrix3d matrix = (array.datetimes[static_cast<size_t>(i)].*Method)();
-    PyList_SET_ITEM(matrices.ptr(), i, matrix_to_array(matrix, double_type.ptr()));
+  MatrixCopies matrices;
+  {
+    py::gil_scoped_release release;
+    matrices.copies.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+      matrices.copies.push_back(new Eigen::Matrix3d((array.datetimes[i].*Method)()));
+      if (i % tempyx::POLL_INTERVAL == tempyx::POLL_INTERVAL - 1) poll_signals();
+    }
   }
-  return matrices;
+  NewReferences arrays;
+  arrays.objects.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (i % tempyx::POLL_INTERVAL == tempyx::POLL_INTERVAL - 1 && PyErr_CheckSignals() != 0) {
+      throw py::error_already_set();
+    }
+    arrays.objects.push_back(matrix_to_array(matrices.copies[i], double_type.ptr()));
+  }
+  return py::reinterpret_steal<py::typing::List<Eigen::Matrix3d>>(arrays.into_list());
 }
 
 // A copy of text, from malloc (pybind11 frees signatures and docstrings with
@@ -193,8 +284,8 @@ void render_bare_class_names(py::handle callable) {
 PYBIND11_MODULE(tempyx, m) {
   using namespace tempyx;
 
-  m.def("linspace", &datetime_linspace, LINSPACE_DOC);
-  m.def("arange", &datetime_arange, ARANGE_DOC);
+  m.def("linspace", &linspace_released, LINSPACE_DOC);
+  m.def("arange", &arange_released, ARANGE_DOC);
   m.def("jd_to_datetime", &jd_to_datetime, "Convert a Julian Date to a DateTime object.");
   m.def("now", &now, "Get the current DateTime.");
   m.def("years", &years);

@@ -27,6 +27,11 @@ double gast_iau1994(double gmst, double delta_psi, double mean_obliquity, double
 // The same with T^3 given (centuries_cubed = std::pow(centuries_tt, 3)).
 double gast_iau1994(double gmst, double delta_psi, double mean_obliquity, double centuries_tt,
                     double centuries_cubed);
+// The same from the terms it shares with the nutation and the equinox
+// rotation: cos_mean_obliquity = std::cos(mean_obliquity), omega the Moon's
+// node (moon_node_longitude) and sin_omega = std::sin(omega).
+double gast_iau1994_from_terms(double gmst, double delta_psi, double cos_mean_obliquity,
+                               double omega, double sin_omega);
 
 namespace detail {
 

@@ -24,9 +24,18 @@ Eigen::Matrix3d equinox_matrix(double delta_psi, double mean_obliquity) {
   return rot3(delta_psi * std::cos(mean_obliquity));
 }
 
+Eigen::Matrix3d equinox_matrix(double delta_psi, const CosSin& mean_obliquity) {
+  return rot3(delta_psi * mean_obliquity.c);
+}
+
 Eigen::Matrix3d nutation_matrix(double mean_obliquity, double delta_epsilon, double delta_psi) {
+  return nutation_matrix(mean_obliquity, cos_sin(mean_obliquity), delta_epsilon, delta_psi);
+}
+
+Eigen::Matrix3d nutation_matrix(double mean_obliquity, const CosSin& mean_obliquity_cos_sin,
+                                double delta_epsilon, double delta_psi) {
   const Eigen::Matrix3d a = rot1(-mean_obliquity - delta_epsilon) * rot3(-delta_psi);
-  return a * rot1(mean_obliquity);
+  return a * rot1(mean_obliquity_cos_sin);
 }
 
 Eigen::Matrix3d precession_matrix_iau1976(double centuries_tt) {

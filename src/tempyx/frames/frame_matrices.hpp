@@ -7,6 +7,8 @@
 
 #include <Eigen/Core>
 
+#include "tempyx/frames/rotations.hpp"
+
 namespace tempyx {
 
 // GTOD -> ITRF, polar motion: r2(-xp) * r1(-yp), with xp, yp the pole
@@ -19,10 +21,16 @@ Eigen::Matrix3d earth_rotation_matrix(double gmst);
 // TOD -> TEME, equation of the equinoxes without its Omega terms:
 // r3(delta_psi * cos(mean_obliquity)), radians.
 Eigen::Matrix3d equinox_matrix(double delta_psi, double mean_obliquity);
+// The same with the mean obliquity's cosine and sine given.
+Eigen::Matrix3d equinox_matrix(double delta_psi, const CosSin& mean_obliquity);
 
 // MOD -> TOD, IAU 1980 nutation: r1(-eps - delta_epsilon) * r3(-delta_psi)
 // * r1(eps), eps the mean obliquity; all radians.
 Eigen::Matrix3d nutation_matrix(double mean_obliquity, double delta_epsilon, double delta_psi);
+// The same with the mean obliquity's cosine and sine given too
+// (cos_sin(mean_obliquity)), for a caller that shares them.
+Eigen::Matrix3d nutation_matrix(double mean_obliquity, const CosSin& mean_obliquity_cos_sin,
+                                double delta_epsilon, double delta_psi);
 
 // J2000 -> MOD, IAU 1976 precession from J2000.0 to centuries_tt Julian
 // centuries of TT: r3(-z) * r2(theta) * r3(-zeta) with

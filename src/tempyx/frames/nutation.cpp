@@ -36,10 +36,18 @@ double moon_node_quartic(double t, double t2, double t3) {
   return arcsecond_quartic(450160.398036, -6962890.5431, 7.4722, 0.007702, -0.00005939, t, t2, t3);
 }
 
-// Two doubles handled as one SSE2 register (GCC/Clang vector extension);
-// element-wise + and * round exactly like the scalar operations.  Here a
-// phasor {cos a, sin a} = exp(i a), or a pair of sums.
-typedef double Pair __attribute__((vector_size(16)));
+// A phasor {cos a, sin a} = exp(i a) of V, one double or several lanes of
+// doubles (GCC/Clang vector extension) that each hold one instant; lane-wise
+// + and * round exactly like the scalar operations, so every lane's result is
+// bit for bit the scalar one.  Also a pair of sums, {cosine sum, sine sum}.
+template <typename V>
+struct Phasor {
+  V c;
+  V s;
+};
+
+// NUTATION_BATCH doubles, one per instant.
+typedef double Lanes __attribute__((vector_size(NUTATION_BATCH * sizeof(double))));
 
 // Multipliers of the fundamental arguments l, l', F, D, Omega in one
 // argument combination.
@@ -218,17 +226,18 @@ static_assert(PLAN.valid, "nutation multipliers must be whole numbers of small m
 // The evaluation below is unrolled at compile time over the plan: every slot
 // index and amplitude is a constant, so no index is loaded at run time.
 
-template <int K>
-__attribute__((always_inline)) inline void run_step(Pair* slot) {
+template <int K, typename V>
+__attribute__((always_inline)) inline void run_step(Phasor<V>* slot) {
   constexpr Step step = PLAN.steps[K];
-  const Pair p = slot[step.left];
-  const Pair q = slot[step.right];
-  const double qs = step.sign * q[1];
-  slot[step.target] = Pair{p[0] * q[0] - p[1] * qs, p[1] * q[0] + p[0] * qs};
+  const Phasor<V> p = slot[step.left];
+  const Phasor<V> q = slot[step.right];
+  const V qs = step.sign * q.s;
+  slot[step.target] = Phasor<V>{p.c * q.c - p.s * qs, p.s * q.c + p.c * qs};
 }
 
-template <int... K>
-__attribute__((always_inline)) inline void run_steps(Pair* slot, std::integer_sequence<int, K...>) {
+template <typename V, int... K>
+__attribute__((always_inline)) inline void run_steps(Phasor<V>* slot,
+                                                     std::integer_sequence<int, K...>) {
   (run_step<K>(slot), ...);
 }
 
@@ -236,65 +245,74 @@ __attribute__((always_inline)) inline void run_steps(Pair* slot, std::integer_se
 // B exp(i n); even and odd positions feed separate partial sums, which
 // shortens the chains of additions.  Rows without an obliquity term add
 // nothing to the second sum.
-template <int Position>
-__attribute__((always_inline)) inline void add_row(const Pair* slot, Pair (&longitude)[2],
-                                                   Pair (&obliquity)[2]) {
+template <int Position, typename V>
+__attribute__((always_inline)) inline void add_row(const Phasor<V>* slot, Phasor<V> (&longitude)[2],
+                                                   Phasor<V> (&obliquity)[2]) {
   constexpr double a = PLAN.longitude_amplitude[Position];
   constexpr double b = PLAN.obliquity_amplitude[Position];
-  const Pair n = slot[PLAN.row_slot[Position]];
-  longitude[Position % 2] += Pair{a, a} * n;
-  if constexpr (b != 0) obliquity[Position % 2] += Pair{b, b} * n;
+  const Phasor<V> n = slot[PLAN.row_slot[Position]];
+  Phasor<V>& l = longitude[Position % 2];
+  l.c += a * n.c;
+  l.s += a * n.s;
+  if constexpr (b != 0) {
+    Phasor<V>& o = obliquity[Position % 2];
+    o.c += b * n.c;
+    o.s += b * n.s;
+  }
 }
 
 // Rows whose anomaly part is zero need only {B cos n, A sin n}.
-template <int Position>
-__attribute__((always_inline)) inline void add_unrotated_row(const Pair* slot, Pair (&sums)[2]) {
+template <int Position, typename V>
+__attribute__((always_inline)) inline void add_unrotated_row(const Phasor<V>* slot,
+                                                             Phasor<V> (&sums)[2]) {
   constexpr double a = PLAN.longitude_amplitude[Position];
   constexpr double b = PLAN.obliquity_amplitude[Position];
-  sums[Position % 2] += Pair{b, a} * slot[PLAN.row_slot[Position]];
+  const Phasor<V> n = slot[PLAN.row_slot[Position]];
+  sums[Position % 2].c += b * n.c;
+  sums[Position % 2].s += a * n.s;
 }
 
-template <int Begin, int... I>
-__attribute__((always_inline)) inline void add_rows(const Pair* slot, Pair (&longitude)[2],
-                                                    Pair (&obliquity)[2],
+template <int Begin, typename V, int... I>
+__attribute__((always_inline)) inline void add_rows(const Phasor<V>* slot,
+                                                    Phasor<V> (&longitude)[2],
+                                                    Phasor<V> (&obliquity)[2],
                                                     std::integer_sequence<int, I...>) {
   (add_row<Begin + I>(slot, longitude, obliquity), ...);
 }
 
-template <int Begin, int... I>
-__attribute__((always_inline)) inline void add_unrotated_rows(const Pair* slot, Pair (&sums)[2],
+template <int Begin, typename V, int... I>
+__attribute__((always_inline)) inline void add_unrotated_rows(const Phasor<V>* slot,
+                                                              Phasor<V> (&sums)[2],
                                                               std::integer_sequence<int, I...>) {
   (add_unrotated_row<Begin + I>(slot, sums), ...);
 }
 
 // Group G's contribution to Delta psi and Delta epsilon (0.0001 arcsecond).
-template <int G>
-__attribute__((always_inline)) inline void add_group(const Pair* slot, double& psi,
-                                                     double& epsilon) {
+template <int G, typename V>
+__attribute__((always_inline)) inline void add_group(const Phasor<V>* slot, V& psi, V& epsilon) {
   constexpr int begin = PLAN.group_begin[G];
   constexpr int end = PLAN.group_begin[G + 1];
   constexpr auto rows = std::make_integer_sequence<int, end - begin>();
+  const V zero = V{};
   if constexpr (PLAN.group_slot[G] == UNIT_SLOT) {
-    Pair sums[2] = {{0.0, 0.0}, {0.0, 0.0}};  // {sum of B cos n, sum of A sin n}
+    Phasor<V> sums[2] = {{zero, zero}, {zero, zero}};  // {sum of B cos n, sum of A sin n}
     add_unrotated_rows<begin>(slot, sums, rows);
-    const Pair sum = sums[0] + sums[1];
-    psi += sum[1];
-    epsilon += sum[0];
+    psi += sums[0].s + sums[1].s;
+    epsilon += sums[0].c + sums[1].c;
   } else {
-    Pair longitude[2] = {{0.0, 0.0}, {0.0, 0.0}};
-    Pair obliquity[2] = {{0.0, 0.0}, {0.0, 0.0}};
+    Phasor<V> longitude[2] = {{zero, zero}, {zero, zero}};
+    Phasor<V> obliquity[2] = {{zero, zero}, {zero, zero}};
     add_rows<begin>(slot, longitude, obliquity, rows);
-    const Pair sa = longitude[0] + longitude[1];
-    const Pair sb = obliquity[0] + obliquity[1];
-    const Pair e = slot[PLAN.group_slot[G]];
-    psi += e[0] * sa[1] + e[1] * sa[0];
-    epsilon += e[0] * sb[0] - e[1] * sb[1];
+    const Phasor<V> sa = {longitude[0].c + longitude[1].c, longitude[0].s + longitude[1].s};
+    const Phasor<V> sb = {obliquity[0].c + obliquity[1].c, obliquity[0].s + obliquity[1].s};
+    const Phasor<V> e = slot[PLAN.group_slot[G]];
+    psi += e.c * sa.s + e.s * sa.c;
+    epsilon += e.c * sb.c - e.s * sb.s;
   }
 }
 
-template <int... G>
-__attribute__((always_inline)) inline void add_groups(const Pair* slot, double& psi,
-                                                      double& epsilon,
+template <typename V, int... G>
+__attribute__((always_inline)) inline void add_groups(const Phasor<V>* slot, V& psi, V& epsilon,
                                                       std::integer_sequence<int, G...>) {
   (add_group<G>(slot, psi, epsilon), ...);
 }
@@ -311,9 +329,13 @@ double moon_node_longitude(double centuries_tt) {
 }
 
 FundamentalArguments fundamental_arguments(double centuries_tt) {
+  return fundamental_arguments(centuries_tt, std::pow(centuries_tt, 3));
+}
+
+FundamentalArguments fundamental_arguments(double centuries_tt, double centuries_cubed) {
   const double t = centuries_tt;
   const double t2 = t * t;
-  const double t3 = std::pow(t, 3);
+  const double t3 = centuries_cubed;
   const double days = DAYS_PER_JULIAN_CENTURY * t;
   FundamentalArguments a;
   a.l = 2 * PI * (0.374897 + 0.03629164709 * days);
@@ -341,65 +363,145 @@ std::array<double, 2> nutation_iau1980_direct(double centuries_tt) {
 
 namespace {
 
-// The series from the five arguments' phasors, which `base_phasors` fills
-// (slots 1 to 5) from the arguments l, l', F, D, Omega in that order.
-template <typename BasePhasors>
-__attribute__((always_inline)) inline std::array<double, 2> evaluate_series(
-    double centuries_tt, BasePhasors base_phasors) {
-  const double t = centuries_tt;
-  const FundamentalArguments a = fundamental_arguments(t);
-
-  Pair slot[PLAN.slot_count];
-  slot[UNIT_SLOT] = Pair{1.0, 0.0};
-  const double arguments[5] = {a.l, a.lprime, a.f, a.d, a.omega};
-  base_phasors(arguments, slot + FIRST_BASE_SLOT);
+// Delta psi and Delta epsilon, radians, at T for each lane of V, from the
+// phasors of the five arguments l, l', F, D, Omega in slots 1 to 5.
+template <typename V>
+__attribute__((always_inline)) inline void sum_series(Phasor<V>* slot, const V& t, V& delta_psi,
+                                                      V& delta_epsilon) {
+  slot[UNIT_SLOT] = Phasor<V>{V{} + 1.0, V{}};
   run_steps(slot, std::make_integer_sequence<int, PLAN.step_count>());
 
   // Sums in the table's unit, 0.0001 arcsecond, converted once at the end.
-  double psi = 0;
-  double epsilon = 0;
+  V psi{};
+  V epsilon{};
   add_groups(slot, psi, epsilon, std::make_integer_sequence<int, PLAN.group_count>());
   for (int r = 0; r < PLAN.rate_count; ++r) {
-    const Pair e = slot[PLAN.rate_anomaly_slot[r]];
-    const Pair n = slot[PLAN.rate_node_slot[r]];
-    const double sine = e[1] * n[0] + e[0] * n[1];
-    const double cosine = e[0] * n[0] - e[1] * n[1];
+    const Phasor<V> e = slot[PLAN.rate_anomaly_slot[r]];
+    const Phasor<V> n = slot[PLAN.rate_node_slot[r]];
+    const V sine = e.s * n.c + e.c * n.s;
+    const V cosine = e.c * n.c - e.s * n.s;
     psi += PLAN.longitude_rate[r] * t * sine;
     epsilon += PLAN.obliquity_rate[r] * t * cosine;
   }
   constexpr double TO_RADIANS = amplitude_to_radians(1.0);
-  return {psi * TO_RADIANS, epsilon * TO_RADIANS};
+  delta_psi = psi * TO_RADIANS;
+  delta_epsilon = epsilon * TO_RADIANS;
+}
+
+constexpr int OMEGA = 4;  // index of Omega among the five arguments
+
+// The series for one instant; `base_phasors` fills the five arguments'
+// phasors from the arguments l, l', F, D, Omega in that order.
+template <typename BasePhasors>
+__attribute__((always_inline)) inline NutationTerms evaluate_terms(double centuries_tt,
+                                                                   double centuries_cubed,
+                                                                   BasePhasors base_phasors) {
+  const FundamentalArguments a = fundamental_arguments(centuries_tt, centuries_cubed);
+  Phasor<double> slot[PLAN.slot_count];
+  const double arguments[5] = {a.l, a.lprime, a.f, a.d, a.omega};
+  base_phasors(arguments, slot + FIRST_BASE_SLOT);
+  NutationTerms terms;
+  sum_series(slot, centuries_tt, terms.delta_psi, terms.delta_epsilon);
+  terms.omega = a.omega;
+  terms.sin_omega = slot[FIRST_BASE_SLOT + OMEGA].s;
+  return terms;
+}
+
+// The same for NUTATION_BATCH instants, one per lane; `base_phasors` fills
+// the phasors from x[k][j], argument k of instant j.
+template <typename BasePhasors>
+__attribute__((always_inline)) inline void evaluate_terms_batch(
+    const double (&centuries_tt)[NUTATION_BATCH], const double (&centuries_cubed)[NUTATION_BATCH],
+    NutationTerms (&terms)[NUTATION_BATCH], BasePhasors base_phasors) {
+  alignas(sizeof(Lanes)) double x[5][NUTATION_BATCH];
+  Lanes t;
+  for (int j = 0; j < NUTATION_BATCH; ++j) {
+    const FundamentalArguments a = fundamental_arguments(centuries_tt[j], centuries_cubed[j]);
+    x[0][j] = a.l;
+    x[1][j] = a.lprime;
+    x[2][j] = a.f;
+    x[3][j] = a.d;
+    x[OMEGA][j] = a.omega;
+    t[j] = centuries_tt[j];
+  }
+  Phasor<Lanes> slot[PLAN.slot_count];
+  base_phasors(x, slot + FIRST_BASE_SLOT);
+  Lanes psi;
+  Lanes epsilon;
+  sum_series(slot, t, psi, epsilon);
+  for (int j = 0; j < NUTATION_BATCH; ++j) {
+    terms[j] = NutationTerms{psi[j], epsilon[j], x[OMEGA][j], slot[FIRST_BASE_SLOT + OMEGA].s[j]};
+  }
 }
 
 // {cos x, sin x} of each argument from the C library's sine and cosine.
 struct ScalarPhasors {
-  void operator()(const double (&x)[5], Pair* out) const {
-    for (int j = 0; j < 5; ++j) out[j] = Pair{std::cos(x[j]), std::sin(x[j])};
+  void operator()(const double (&x)[5], Phasor<double>* out) const {
+    for (int k = 0; k < 5; ++k) out[k] = Phasor<double>{std::cos(x[k]), std::sin(x[k])};
+  }
+  void operator()(const double (&x)[5][NUTATION_BATCH], Phasor<Lanes>* out) const {
+    for (int k = 0; k < 5; ++k) {
+      for (int j = 0; j < NUTATION_BATCH; ++j) {
+        out[k].c[j] = std::cos(x[k][j]);
+        out[k].s[j] = std::sin(x[k][j]);
+      }
+    }
   }
 };
 
 #ifdef TEMPYX_HAVE_LIBMVEC
+static_assert(NUTATION_BATCH == 4, "libmvec's AVX2 sine and cosine take four doubles");
+
 // The same with the GNU C library's vector sine and cosine (libmvec, AVX2,
-// within 4 ulp) for l, l', F and D at once; Omega through the scalar ones.
+// within 4 ulp) for l, l', F and D; Omega always through the scalar ones.
+// libmvec's result in a lane depends on that lane's argument alone, so one
+// instant's four arguments in one call and one argument of four instants give
+// the same values.
 struct VectorPhasors {
-  __attribute__((target("avx2"))) void operator()(const double (&x)[5], Pair* out) const {
+  __attribute__((target("avx2"))) void operator()(const double (&x)[5], Phasor<double>* out) const {
     const __m256d v = _mm256_loadu_pd(x);
     alignas(32) double c[4];
     alignas(32) double s[4];
     _mm256_store_pd(c, _ZGVdN4v_cos(v));
     _mm256_store_pd(s, _ZGVdN4v_sin(v));
-    for (int j = 0; j < 4; ++j) out[j] = Pair{c[j], s[j]};
-    out[4] = Pair{std::cos(x[4]), std::sin(x[4])};
+    for (int k = 0; k < 4; ++k) out[k] = Phasor<double>{c[k], s[k]};
+    out[OMEGA] = Phasor<double>{std::cos(x[OMEGA]), std::sin(x[OMEGA])};
+  }
+  __attribute__((target("avx2"))) void operator()(const double (&x)[5][NUTATION_BATCH],
+                                                  Phasor<Lanes>* out) const {
+    for (int k = 0; k < 4; ++k) {
+      const __m256d v = _mm256_load_pd(x[k]);
+      _mm256_storeu_pd(reinterpret_cast<double*>(&out[k].c), _ZGVdN4v_cos(v));
+      _mm256_storeu_pd(reinterpret_cast<double*>(&out[k].s), _ZGVdN4v_sin(v));
+    }
+    for (int j = 0; j < NUTATION_BATCH; ++j) {
+      out[OMEGA].c[j] = std::cos(x[OMEGA][j]);
+      out[OMEGA].s[j] = std::sin(x[OMEGA][j]);
+    }
   }
 };
+using AvxPhasors = VectorPhasors;
+#else
+using AvxPhasors = ScalarPhasors;
 #endif
 
 }  // namespace
 
 namespace detail {
 
+NutationTerms nutation_iau1980_terms_portable(double centuries_tt, double centuries_cubed) {
+  return evaluate_terms(centuries_tt, centuries_cubed, ScalarPhasors());
+}
+
+void nutation_iau1980_terms_batch_portable(const double (&centuries_tt)[NUTATION_BATCH],
+                                           const double (&centuries_cubed)[NUTATION_BATCH],
+                                           NutationTerms (&terms)[NUTATION_BATCH]) {
+  evaluate_terms_batch(centuries_tt, centuries_cubed, terms, ScalarPhasors());
+}
+
 std::array<double, 2> nutation_iau1980_portable(double centuries_tt) {
-  return evaluate_series(centuries_tt, ScalarPhasors());
+  const NutationTerms n = nutation_iau1980_terms_portable(centuries_tt, std::pow(centuries_tt, 3));
+  return {n.delta_psi, n.delta_epsilon};
 }
 
 }  // namespace detail
@@ -411,25 +513,55 @@ namespace {
 // available, takes its base sines and cosines from there; elsewhere it is
 // the portable form.  The order of operations is the same in both, so they
 // differ only through the base sines and cosines, by a few units in their
-// last place, far below the 1e-15 rad bound.
-__attribute__((target("default"))) std::array<double, 2> evaluate(double centuries_tt) {
-  return detail::nutation_iau1980_portable(centuries_tt);
+// last place, far below the 1e-15 rad bound.  On either path a lane of the
+// batch form equals the one-instant form bit for bit.
+__attribute__((target("default"))) NutationTerms evaluate(double centuries_tt,
+                                                          double centuries_cubed) {
+  return detail::nutation_iau1980_terms_portable(centuries_tt, centuries_cubed);
 }
 
 // Clang calls the AVX2 version unused, since only its dispatcher calls it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
-__attribute__((target("avx2"))) std::array<double, 2> evaluate(double centuries_tt) {
-#ifdef TEMPYX_HAVE_LIBMVEC
-  return evaluate_series(centuries_tt, VectorPhasors());
-#else
-  return evaluate_series(centuries_tt, ScalarPhasors());
-#endif
+__attribute__((target("avx2"))) NutationTerms evaluate(double centuries_tt,
+                                                       double centuries_cubed) {
+  return evaluate_terms(centuries_tt, centuries_cubed, AvxPhasors());
 }
 #pragma GCC diagnostic pop
 
 }  // namespace
 
-std::array<double, 2> nutation_iau1980(double centuries_tt) { return evaluate(centuries_tt); }
+namespace detail {
+
+// The batch form, chosen the same way.  External linkage, so that clang does
+// not take the AVX2 version for an unused function.
+__attribute__((target("default"))) void nutation_batch_for_cpu(
+    const double (&centuries_tt)[NUTATION_BATCH], const double (&centuries_cubed)[NUTATION_BATCH],
+    NutationTerms (&terms)[NUTATION_BATCH]) {
+  nutation_iau1980_terms_batch_portable(centuries_tt, centuries_cubed, terms);
+}
+
+__attribute__((target("avx2"))) void nutation_batch_for_cpu(
+    const double (&centuries_tt)[NUTATION_BATCH], const double (&centuries_cubed)[NUTATION_BATCH],
+    NutationTerms (&terms)[NUTATION_BATCH]) {
+  evaluate_terms_batch(centuries_tt, centuries_cubed, terms, AvxPhasors());
+}
+
+}  // namespace detail
+
+NutationTerms nutation_iau1980_terms(double centuries_tt, double centuries_cubed) {
+  return evaluate(centuries_tt, centuries_cubed);
+}
+
+void nutation_iau1980_terms_batch(const double (&centuries_tt)[NUTATION_BATCH],
+                                  const double (&centuries_cubed)[NUTATION_BATCH],
+                                  NutationTerms (&terms)[NUTATION_BATCH]) {
+  detail::nutation_batch_for_cpu(centuries_tt, centuries_cubed, terms);
+}
+
+std::array<double, 2> nutation_iau1980(double centuries_tt) {
+  const NutationTerms n = evaluate(centuries_tt, std::pow(centuries_tt, 3));
+  return {n.delta_psi, n.delta_epsilon};
+}
 
 }  // namespace tempyx

@@ -20,6 +20,8 @@ struct FundamentalArguments {
 // Omega are the quartic arcsecond polynomials of the IAU 1980 theory,
 // evaluated in nested form and divided by RAD_TO_ARCSECOND.
 FundamentalArguments fundamental_arguments(double centuries_tt);
+// The same with T^3 given (centuries_cubed = std::pow(centuries_tt, 3)).
+FundamentalArguments fundamental_arguments(double centuries_tt, double centuries_cubed);
 
 // Mean longitude of the Moon's ascending node (radians, unreduced) at
 // centuries_tt: the same Omega as in fundamental_arguments.
@@ -36,7 +38,40 @@ double moon_node_longitude(double centuries_tt, double centuries_cubed);
 // 1e-15 rad for |T| <= 1 and 1e-14 rad for |T| <= 10.  No heap allocation.
 std::array<double, 2> nutation_iau1980(double centuries_tt);
 
+// The nutation of nutation_iau1980 with what sidereal time shares with it:
+// the Moon's node Omega (radians, unreduced, moon_node_longitude) and
+// std::sin(Omega), both exactly as GAST would form them.
+struct NutationTerms {
+  double delta_psi;      // nutation in longitude, radians
+  double delta_epsilon;  // nutation in obliquity, radians
+  double omega;          // mean longitude of the Moon's ascending node, radians
+  double sin_omega;      // std::sin(omega)
+};
+
+// nutation_iau1980 with T^3 given (centuries_cubed = std::pow(centuries_tt,
+// 3)), bit for bit, and its shared terms.  No heap allocation.
+NutationTerms nutation_iau1980_terms(double centuries_tt, double centuries_cubed);
+
+// Instants whose series are evaluated together, one per vector lane.
+constexpr int NUTATION_BATCH = 4;
+
+// nutation_iau1980_terms for NUTATION_BATCH instants at once (in vector
+// registers; the sines and cosines of l, l', F and D from libmvec where the
+// one-instant form takes them from there): terms[j] is bit for bit
+// nutation_iau1980_terms(centuries_tt[j], centuries_cubed[j]).
+void nutation_iau1980_terms_batch(const double (&centuries_tt)[NUTATION_BATCH],
+                                  const double (&centuries_cubed)[NUTATION_BATCH],
+                                  NutationTerms (&terms)[NUTATION_BATCH]);
+
 namespace detail {
+
+// The portable forms (plain x86-64 code, the C library's scalar sine and
+// cosine) of the two functions above, which run exactly these on CPUs
+// without AVX2.  Exposed so that both forms can be tested on any CPU.
+NutationTerms nutation_iau1980_terms_portable(double centuries_tt, double centuries_cubed);
+void nutation_iau1980_terms_batch_portable(const double (&centuries_tt)[NUTATION_BATCH],
+                                           const double (&centuries_cubed)[NUTATION_BATCH],
+                                           NutationTerms (&terms)[NUTATION_BATCH]);
 
 // nutation_iau1980 as evaluated on CPUs without AVX2 (plain x86-64 code, the C
 // library's scalar sine and cosine); there nutation_iau1980 runs exactly this.

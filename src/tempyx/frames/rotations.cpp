@@ -4,9 +4,13 @@
 
 namespace tempyx {
 
-Eigen::Matrix3d rot1(double angle) {
-  const double c = std::cos(angle);
-  const double s = std::sin(angle);
+CosSin cos_sin(double angle) { return CosSin{std::cos(angle), std::sin(angle)}; }
+
+Eigen::Matrix3d rot1(double angle) { return rot1(cos_sin(angle)); }
+
+Eigen::Matrix3d rot1(const CosSin& angle) {
+  const double c = angle.c;
+  const double s = angle.s;
   Eigen::Matrix3d m;
   m << 1, 0, 0,  //
       0, c, s,   //
@@ -14,9 +18,11 @@ Eigen::Matrix3d rot1(double angle) {
   return m;
 }
 
-Eigen::Matrix3d rot2(double angle) {
-  const double c = std::cos(angle);
-  const double s = std::sin(angle);
+Eigen::Matrix3d rot2(double angle) { return rot2(cos_sin(angle)); }
+
+Eigen::Matrix3d rot2(const CosSin& angle) {
+  const double c = angle.c;
+  const double s = angle.s;
   Eigen::Matrix3d m;
   m << c, 0, -s,  //
       0, 1, 0,    //
@@ -24,9 +30,11 @@ Eigen::Matrix3d rot2(double angle) {
   return m;
 }
 
-Eigen::Matrix3d rot3(double angle) {
-  const double c = std::cos(angle);
-  const double s = std::sin(angle);
+Eigen::Matrix3d rot3(double angle) { return rot3(cos_sin(angle)); }
+
+Eigen::Matrix3d rot3(const CosSin& angle) {
+  const double c = angle.c;
+  const double s = angle.s;
   Eigen::Matrix3d m;
   m << c, s, 0,  //
       -s, c, 0,  //

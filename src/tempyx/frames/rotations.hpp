@@ -13,10 +13,22 @@
 
 namespace tempyx {
 
+// The cosine and sine of one angle, {std::cos(angle), std::sin(angle)},
+// formed once for every rotation by that angle.
+struct CosSin {
+  double c;
+  double s;
+};
+CosSin cos_sin(double angle);
+
 // Fixed-size forms, used by the frame matrices (no heap allocation).
 Eigen::Matrix3d rot1(double angle);
 Eigen::Matrix3d rot2(double angle);
 Eigen::Matrix3d rot3(double angle);
+// The same from the angle's cosine and sine.
+Eigen::Matrix3d rot1(const CosSin& angle);
+Eigen::Matrix3d rot2(const CosSin& angle);
+Eigen::Matrix3d rot3(const CosSin& angle);
 
 // Dynamically sized 3 x 3 forms for native callers; same values as rot1..rot3.
 Eigen::MatrixXd r1(double angle);

@@ -58,64 +58,126 @@ DateTime::DateTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32
   setup();
 }
 
-void DateTime::setup() {
-  carry(nanosecond, 1000000000, second, "second");
-  carry(second, 60, minute, "minute");
-  carry(minute, 60, hour, "hour");
-  carry(hour, 24, day, "day");
+DateTime::DateTime(FieldsOnly, int32_t year, int32_t month, int32_t day, int32_t hour,
+                   int32_t minute, int32_t second, int32_t nanosecond)
+    : year(year),
+      month(month),
+      day(day),
+      hour(hour),
+      minute(minute),
+      second(second),
+      nanosecond(nanosecond) {}
 
-  jd_utc = julian_date(*this);
-  mjd_utc = jd_utc - MJD_OFFSET;
+namespace {
 
-  tai_minus_utc = tai_minus_utc_at(jd_utc);
-  const EopValues eop = eop_at(mjd_utc);
-  ut1_minus_utc = eop.ut1_minus_utc;
+using detail::SeriesPath;
 
-  jd_ut1 = jd_utc + ut1_minus_utc / SECONDS_PER_DAY;
-  jd_tai = jd_utc + tai_minus_utc / SECONDS_PER_DAY;
-  mjd_ut1 = mjd_utc + ut1_minus_utc / SECONDS_PER_DAY;
-  mjd_tai = mjd_utc + tai_minus_utc / SECONDS_PER_DAY;
-  jd_tt = jd_tai + TT_MINUS_TAI / SECONDS_PER_DAY;
-  mjd_tt = mjd_tai + TT_MINUS_TAI / SECONDS_PER_DAY;
-  centuries_tt = (jd_tt - JD_J2000) / DAYS_PER_JULIAN_CENTURY;
+// The part of setup before the nutation series: the carry, the four time
+// scales, the table look-ups, the mean obliquity and GMST.  Returns T^3 as
+// pow gives it, formed once for every polynomial of the instant.
+double set_up_before_nutation(DateTime& t) {
+  carry(t.nanosecond, 1000000000, t.second, "second");
+  carry(t.second, 60, t.minute, "minute");
+  carry(t.minute, 60, t.hour, "hour");
+  carry(t.hour, 24, t.day, "day");
 
-  // T^3 as pow gives it, formed once for the obliquity and the Moon's node.
-  const double centuries_cubed = std::pow(centuries_tt, 3);
-  mean_obliquity = mean_obliquity_iau1980(centuries_tt, centuries_cubed);
-  gmst = gmst_iau1982(jd_ut1);
-  const std::array<double, 2> nutation = delta_psi_delta_epsilon();
-  delta_psi = nutation[0];
-  delta_epsilon = nutation[1];
-  gast = gast_iau1994(gmst, delta_psi, mean_obliquity, centuries_tt, centuries_cubed);
+  t.jd_utc = julian_date(t);
+  t.mjd_utc = t.jd_utc - MJD_OFFSET;
 
-  px = eop.px;
-  py = eop.py;
+  t.tai_minus_utc = tai_minus_utc_at(t.jd_utc);
+  const EopValues eop = eop_at(t.mjd_utc);
+  t.ut1_minus_utc = eop.ut1_minus_utc;
+
+  t.jd_ut1 = t.jd_utc + t.ut1_minus_utc / SECONDS_PER_DAY;
+  t.jd_tai = t.jd_utc + t.tai_minus_utc / SECONDS_PER_DAY;
+  t.mjd_ut1 = t.mjd_utc + t.ut1_minus_utc / SECONDS_PER_DAY;
+  t.mjd_tai = t.mjd_utc + t.tai_minus_utc / SECONDS_PER_DAY;
+  t.jd_tt = t.jd_tai + TT_MINUS_TAI / SECONDS_PER_DAY;
+  t.mjd_tt = t.mjd_tai + TT_MINUS_TAI / SECONDS_PER_DAY;
+  t.centuries_tt = (t.jd_tt - JD_J2000) / DAYS_PER_JULIAN_CENTURY;
+
+  const double centuries_cubed = std::pow(t.centuries_tt, 3);
+  t.mean_obliquity = mean_obliquity_iau1980(t.centuries_tt, centuries_cubed);
+  t.gmst = gmst_iau1982(t.jd_ut1);
+  t.px = eop.px;
+  t.py = eop.py;
+  return centuries_cubed;
 }
+
+// The rest of setup: the nutation fields and GAST, which shares the Moon's
+// node and its sine with the series.
+void set_up_after_nutation(DateTime& t, const NutationTerms& nutation) {
+  t.delta_psi = nutation.delta_psi;
+  t.delta_epsilon = nutation.delta_epsilon;
+  t.gast = gast_iau1994_from_terms(t.gmst, t.delta_psi, std::cos(t.mean_obliquity), nutation.omega,
+                                   nutation.sin_omega);
+}
+
+}  // namespace
+
+namespace detail {
+
+void set_up_instant(DateTime& record, SeriesPath path) {
+  const double centuries_cubed = set_up_before_nutation(record);
+  const double t = record.centuries_tt;
+  set_up_after_nutation(record, path == SeriesPath::portable
+                                    ? nutation_iau1980_terms_portable(t, centuries_cubed)
+                                    : nutation_iau1980_terms(t, centuries_cubed));
+}
+
+void set_up_instants(DateTime* records, size_t count, SeriesPath path) {
+  size_t i = 0;
+  for (; i + NUTATION_BATCH <= count; i += NUTATION_BATCH) {
+    DateTime* group = records + i;
+    double centuries_tt[NUTATION_BATCH];
+    double centuries_cubed[NUTATION_BATCH];
+    for (int j = 0; j < NUTATION_BATCH; ++j) {
+      centuries_cubed[j] = set_up_before_nutation(group[j]);
+      centuries_tt[j] = group[j].centuries_tt;
+    }
+    NutationTerms terms[NUTATION_BATCH];
+    if (path == SeriesPath::portable) {
+      nutation_iau1980_terms_batch_portable(centuries_tt, centuries_cubed, terms);
+    } else {
+      nutation_iau1980_terms_batch(centuries_tt, centuries_cubed, terms);
+    }
+    for (int j = 0; j < NUTATION_BATCH; ++j) set_up_after_nutation(group[j], terms[j]);
+  }
+  for (; i < count; ++i) set_up_instant(records[i], path);
+}
+
+}  // namespace detail
+
+void set_up_instants(DateTime* records, size_t count) {
+  detail::set_up_instants(records, count, detail::SeriesPath::dispatched);
+}
+
+void DateTime::setup() { detail::set_up_instant(*this, detail::SeriesPath::dispatched); }
 
 std::array<double, 2> DateTime::delta_psi_delta_epsilon() const {
-  return tempyx::nutation_iau1980(centuries_tt);
+  return nutation_iau1980(centuries_tt);
 }
 
-Eigen::Matrix3d DateTime::gtod_to_itrf() const { return tempyx::polar_motion_matrix(px, py); }
+Eigen::Matrix3d DateTime::gtod_to_itrf() const { return polar_motion_matrix(px, py); }
 
-Eigen::Matrix3d DateTime::teme_to_gtod() const { return tempyx::earth_rotation_matrix(gmst); }
+Eigen::Matrix3d DateTime::teme_to_gtod() const { return earth_rotation_matrix(gmst); }
 
-Eigen::Matrix3d DateTime::tod_to_teme() const {
-  return tempyx::equinox_matrix(delta_psi, mean_obliquity);
-}
+Eigen::Matrix3d DateTime::tod_to_teme() const { return equinox_matrix(delta_psi, mean_obliquity); }
 
 Eigen::Matrix3d DateTime::mod_to_tod() const {
-  return tempyx::nutation_matrix(mean_obliquity, delta_epsilon, delta_psi);
+  return nutation_matrix(mean_obliquity, delta_epsilon, delta_psi);
 }
 
-Eigen::Matrix3d DateTime::j2000_to_mod() const {
-  return tempyx::precession_matrix_iau1976(centuries_tt);
-}
+Eigen::Matrix3d DateTime::j2000_to_mod() const { return precession_matrix_iau1976(centuries_tt); }
 
 Eigen::Matrix3d DateTime::itrf_to_j2000() const {
+  // The product of the five methods' matrices; the mean obliquity's cosine
+  // and sine serve both the equinox and the nutation rotation.
+  const CosSin obliquity = cos_sin(mean_obliquity);
   const Eigen::Matrix3d wg = gtod_to_itrf() * teme_to_gtod();
-  const Eigen::Matrix3d wge = wg * tod_to_teme();
-  const Eigen::Matrix3d wgen = wge * mod_to_tod();
+  const Eigen::Matrix3d wge = wg * equinox_matrix(delta_psi, obliquity);
+  const Eigen::Matrix3d wgen =
+      wge * nutation_matrix(mean_obliquity, obliquity, delta_epsilon, delta_psi);
   const Eigen::Matrix3d j2000_to_itrf = wgen * j2000_to_mod();
   return j2000_to_itrf.transpose();
 }

@@ -5,6 +5,7 @@
 
 #include <Eigen/Core>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "tempyx/time/timedelta.hpp"
@@ -52,6 +53,14 @@ struct DateTime {
   DateTime(int32_t year, int32_t month, int32_t day, int32_t hour = 0, int32_t minute = 0,
            int32_t second = 0, int32_t nanosecond = 0);
 
+  // Tag of the constructor below.
+  struct FieldsOnly {};
+  // Stores the seven fields unchanged and leaves every derived field
+  // unwritten, for a caller that sets the record up next
+  // (tempyx::set_up_instants, or setup()).
+  DateTime(FieldsOnly, int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+           int32_t second, int32_t nanosecond);
+
   // Carries the clock fields and writes every derived field, in one pass.
   void setup();
 
@@ -76,5 +85,23 @@ struct DateTime {
   // without carry or borrow.  Not an elapsed time.
   TimeDelta operator-(const DateTime& other) const;
 };
+
+// Runs setup() on records[0 .. count - 1], several instants at a time (the
+// nutation series of NUTATION_BATCH instants in vector registers).  Each
+// record ends bit for bit as its own setup() leaves it.  No heap allocation.
+void set_up_instants(DateTime* records, size_t count);
+
+namespace detail {
+
+// Which form of the nutation series a set-up uses: the one chosen for this
+// CPU, or the portable one that CPUs without AVX2 run.
+enum class SeriesPath { dispatched, portable };
+
+// setup() of one record, and set_up_instants, with the series of `path`;
+// exposed so that both forms can be tested on any CPU.
+void set_up_instant(DateTime& record, SeriesPath path);
+void set_up_instants(DateTime* records, size_t count, SeriesPath path);
+
+}  // namespace detail
 
 }  // namespace tempyx

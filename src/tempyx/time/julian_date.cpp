@@ -88,6 +88,13 @@ CalendarFields calendar_fields_of_julian_date(double jd) {
   return f;
 }
 
+bool has_calendar_fields(double jd) {
+  if (!std::isfinite(jd)) return false;
+  const double z_real = floor_exact(jd + 0.5);
+  return z_real >= std::numeric_limits<int32_t>::min() &&
+         z_real <= std::numeric_limits<int32_t>::max();
+}
+
 DateTime jd_to_datetime(double jd) {
   const CalendarFields f = calendar_fields_of_julian_date(jd);
   return DateTime(f.year, f.month, f.day, f.hour, f.minute, f.second, f.nanosecond);

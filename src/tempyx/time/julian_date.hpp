@@ -31,6 +31,10 @@ struct CalendarFields {
 // number floor(jd + 0.5) does not fit a signed 32-bit integer.
 CalendarFields calendar_fields_of_julian_date(double jd);
 
+// Whether calendar_fields_of_julian_date accepts jd: finite, with a day
+// number floor(jd + 0.5) that fits a signed 32-bit integer.
+bool has_calendar_fields(double jd);
+
 // The instant whose UTC Julian date is jd: the DateTime of the fields above
 // (same exceptions).
 DateTime jd_to_datetime(double jd);

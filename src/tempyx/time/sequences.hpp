@@ -10,19 +10,37 @@
 
 namespace tempyx {
 
+// A callback that the long native loops call after about every
+// POLL_INTERVAL instants, so that a caller can look for an interruption
+// while the loop runs.  It may throw to abandon the loop; what the loop had
+// built is then freed.
+using Poll = void (*)();
+constexpr int32_t POLL_INTERVAL = 100000;
+
 // n instants from dt1 to dt2 (both included), evenly spaced in UTC Julian
 // date: jd_to_datetime(i * step + jd1), step = (jd2 - jd1) / (n - 1).  Only
 // the bounds' jd_utc is read.  n = 0 gives an empty array, n = 1 the one
-// instant at dt1's Julian date.  Negative n: std::length_error (from the
-// storage reservation); a count memory cannot hold: std::bad_alloc.
+// instant at dt1's Julian date.  Refused before anything is reserved or
+// built, with a message naming the function and the argument: negative n
+// (std::length_error), a first or last Julian date without calendar date
+// (std::invalid_argument), a count memory cannot hold (std::bad_alloc).
+// The instants are set up several at a time (set_up_instants), each bit for
+// bit as built alone.
 DateTimeArray datetime_linspace(DateTime dt1, DateTime dt2, int32_t n);
+// The same, calling poll (when not null) after about every POLL_INTERVAL
+// instants; an exception from poll abandons the build and frees it.
+DateTimeArray datetime_linspace(DateTime dt1, DateTime dt2, int32_t n, Poll poll);
 
 // Instants from dt1 towards dt2 at the nominal step total_seconds(step) / 86400
 // days: jd_to_datetime(i * step_days + jd1) for i below the truncated count
 // (jd2 - jd1) / step_days, so dt2 itself and a last partial step are left out.
-// A count that is not finite (zero step) or outside the int32 range:
-// std::invalid_argument; a negative count (step pointing away from dt2):
-// std::length_error; a count memory cannot hold: std::bad_alloc.
+// Refused before anything is reserved or built: a count that is not finite
+// (zero step) or outside the int32 range, or a first or last Julian date
+// without calendar date: std::invalid_argument; a negative count (step
+// pointing away from dt2): std::length_error; a count memory cannot hold:
+// std::bad_alloc.  Set up as datetime_linspace's instants are.
 DateTimeArray datetime_arange(DateTime dt1, DateTime dt2, TimeDelta step);
+// The same, calling poll as datetime_linspace does.
+DateTimeArray datetime_arange(DateTime dt1, DateTime dt2, TimeDelta step, Poll poll);
 
 }  // namespace tempyx

@@ -120,6 +120,23 @@ TEST(NoHeap, SettingUpInstantsAllocatesNothing) {
   EXPECT_EQ(count, 0);
 }
 
+TEST(NoHeap, SettingUpInstantsTogetherAllocatesNothing) {
+  DateTime records[11] = {DateTime(2020, 1, 1),    DateTime(1700, 2, 3, 4),  DateTime(2400, 12, 31),
+                          DateTime(2016, 12, 31),  DateTime(2017, 1, 1),     DateTime(1992, 5, 1),
+                          DateTime(2023, 11, 30),  DateTime(2000, 1, 1, 12), DateTime(1850, 7, 7),
+                          DateTime(2100, 3, 3, 3), DateTime(2050, 6, 6)};
+  const long count = allocations_in([&] {
+    tempyx::set_up_instants(records, 11);
+    keep(records);
+    double t[tempyx::NUTATION_BATCH] = {0.1, 0.2, -0.3, 4.0};
+    double t3[tempyx::NUTATION_BATCH] = {0.001, 0.008, -0.027, 64.0};
+    tempyx::NutationTerms terms[tempyx::NUTATION_BATCH];
+    tempyx::nutation_iau1980_terms_batch(t, t3, terms);
+    keep(terms);
+  });
+  EXPECT_EQ(count, 0);
+}
+
 TEST(NoHeap, JulianDateConversionAndArithmeticAllocateNothing) {
   const DateTime start(2020, 1, 1);
   const TimeDelta step{0, 1, 2, 3, 4, 5, 6};

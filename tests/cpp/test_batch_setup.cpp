@@ -1,0 +1,214 @@
+// Instants set up several at a time (the nutation series of several instants
+// in vector registers) against the same instants set up one by one: every
+// field bit for bit, on the series form chosen for this CPU and on the
+// portable one, over a million instants from 1700 to 2400, both ends of the
+// Earth-orientation table and the leap second at the end of 2016.
+
+#include <gtest/gtest.h>
+
+#include <Eigen/Core>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tempyx/data/eop.hpp"
+#include "tempyx/frames/nutation.hpp"
+#include "tempyx/time/datetime.hpp"
+#include "tempyx/time/julian_date.hpp"
+#include "tempyx/time/sequences.hpp"
+
+namespace {
+
+using tempyx::DateTime;
+using tempyx::DateTimeArray;
+using tempyx::detail::SeriesPath;
+
+uint64_t bits(double x) {
+  uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+// Empty when the two records agree in every field (doubles bit for bit),
+// else the names of the fields that differ.
+std::string differing_fields(const DateTime& a, const DateTime& b) {
+  std::ostringstream out;
+#define TEMPYX_INT_FIELD(f) \
+  if (a.f != b.f) out << #f " ";
+#define TEMPYX_DOUBLE_FIELD(f) \
+  if (bits(a.f) != bits(b.f)) out << #f " ";
+  TEMPYX_INT_FIELD(year)
+  TEMPYX_INT_FIELD(month)
+  TEMPYX_INT_FIELD(day)
+  TEMPYX_INT_FIELD(hour)
+  TEMPYX_INT_FIELD(minute)
+  TEMPYX_INT_FIELD(second)
+  TEMPYX_INT_FIELD(nanosecond)
+  TEMPYX_DOUBLE_FIELD(jd_utc)
+  TEMPYX_DOUBLE_FIELD(jd_ut1)
+  TEMPYX_DOUBLE_FIELD(jd_tai)
+  TEMPYX_DOUBLE_FIELD(jd_tt)
+  TEMPYX_DOUBLE_FIELD(mjd_utc)
+  TEMPYX_DOUBLE_FIELD(mjd_ut1)
+  TEMPYX_DOUBLE_FIELD(mjd_tai)
+  TEMPYX_DOUBLE_FIELD(mjd_tt)
+  TEMPYX_DOUBLE_FIELD(centuries_tt)
+  TEMPYX_DOUBLE_FIELD(gmst)
+  TEMPYX_DOUBLE_FIELD(gast)
+  TEMPYX_DOUBLE_FIELD(delta_psi)
+  TEMPYX_DOUBLE_FIELD(delta_epsilon)
+  TEMPYX_DOUBLE_FIELD(mean_obliquity)
+  TEMPYX_DOUBLE_FIELD(px)
+  TEMPYX_DOUBLE_FIELD(py)
+  TEMPYX_DOUBLE_FIELD(tai_minus_utc)
+  TEMPYX_DOUBLE_FIELD(ut1_minus_utc)
+#undef TEMPYX_INT_FIELD
+#undef TEMPYX_DOUBLE_FIELD
+  return out.str();
+}
+
+// A little over a million UTC Julian dates: 1700 to 2400 evenly, one-second
+// steps across both ends of the Earth-orientation table and the leap second
+// of 2016-12-31, and random dates; the windows
+// have lengths that are no multiple of the batch width, so that their
+// instants fall in every lane.
+std::vector<double> julian_dates() {
+  std::vector<double> jds;
+  const double jd_1700 = 2341972.5;
+  const double jd_2400 = 2597640.5;
+  const int even = 1000000;
+  const double step = (jd_2400 - jd_1700) / (even - 1);
+  for (int i = 0; i < even; ++i) jds.push_back(i * step + jd_1700);
+  for (double centre :
+       {tempyx::eop_first_mjd() + 2400000.5, tempyx::eop_last_mjd() + 2400000.5, 2457754.5}) {
+    for (int s = -2503; s <= 2503; ++s) jds.push_back(centre + s / 86400.0);
+  }
+  std::mt19937_64 engine(2017);
+  std::uniform_real_distribution<double> uniform(jd_1700, jd_2400);
+  for (int i = 0; i < 20001; ++i) jds.push_back(uniform(engine));
+  return jds;
+}
+
+DateTime fields_only(double jd) {
+  const tempyx::CalendarFields f = tempyx::calendar_fields_of_julian_date(jd);
+  return DateTime(DateTime::FieldsOnly{}, f.year, f.month, f.day, f.hour, f.minute, f.second,
+                  f.nanosecond);
+}
+
+void expect_batch_equals_one_by_one(SeriesPath path) {
+  const std::vector<double> jds = julian_dates();
+  ASSERT_GE(jds.size(), 1000000u);
+  std::vector<DateTime> batch;
+  batch.reserve(jds.size());
+  for (double jd : jds) batch.push_back(fields_only(jd));
+  tempyx::detail::set_up_instants(batch.data(), batch.size(), path);
+  int failures = 0;
+  for (size_t i = 0; i < jds.size() && failures < 10; ++i) {
+    DateTime alone = fields_only(jds[i]);
+    tempyx::detail::set_up_instant(alone, path);
+    const std::string diff = differing_fields(batch[i], alone);
+    if (!diff.empty()) {
+      ADD_FAILURE() << "instant " << i << " (JD " << jds[i] << ") differs in " << diff;
+      ++failures;
+    }
+  }
+}
+
+TEST(BatchSetup, EqualsOneByOneOnThePathChosenForThisCpu) {
+  expect_batch_equals_one_by_one(SeriesPath::dispatched);
+}
+
+TEST(BatchSetup, EqualsOneByOneOnThePortablePath) {
+  expect_batch_equals_one_by_one(SeriesPath::portable);
+}
+
+TEST(BatchSetup, OneByOneOnTheChosenPathIsTheConstructor) {
+  for (double jd : {2341972.5, 2449107.5, 2457754.4999, 2460278.75, 2597640.5}) {
+    DateTime alone = fields_only(jd);
+    tempyx::detail::set_up_instant(alone, SeriesPath::dispatched);
+    EXPECT_EQ(differing_fields(alone, tempyx::jd_to_datetime(jd)), "") << "JD " << jd;
+  }
+}
+
+TEST(BatchSetup, NutationLanesEqualTheOneInstantSeries) {
+  // Lanes that run the special-case paths of the sine and cosine (huge and
+  // negative T, zero, NaN) next to ordinary ones.
+  const double ts[] = {0.0,    -0.0,         0.2,  -3.0, 10.0, -10.0,
+                       1e-300, std::nan(""), 0.17, 1e6,  -2.5, 3.0};
+  for (size_t start = 0; start + tempyx::NUTATION_BATCH <= std::size(ts); ++start) {
+    double t[tempyx::NUTATION_BATCH];
+    double t3[tempyx::NUTATION_BATCH];
+    for (int j = 0; j < tempyx::NUTATION_BATCH; ++j) {
+      t[j] = ts[start + j];
+      t3[j] = std::pow(t[j], 3);
+    }
+    tempyx::NutationTerms fast[tempyx::NUTATION_BATCH];
+    tempyx::NutationTerms portable[tempyx::NUTATION_BATCH];
+    tempyx::nutation_iau1980_terms_batch(t, t3, fast);
+    tempyx::detail::nutation_iau1980_terms_batch_portable(t, t3, portable);
+    for (int j = 0; j < tempyx::NUTATION_BATCH; ++j) {
+      const tempyx::NutationTerms one = tempyx::nutation_iau1980_terms(t[j], t3[j]);
+      const tempyx::NutationTerms one_portable =
+          tempyx::detail::nutation_iau1980_terms_portable(t[j], t3[j]);
+      const auto n = tempyx::nutation_iau1980(t[j]);
+      SCOPED_TRACE(::testing::Message() << "T = " << t[j]);
+      EXPECT_EQ(bits(fast[j].delta_psi), bits(one.delta_psi));
+      EXPECT_EQ(bits(fast[j].delta_epsilon), bits(one.delta_epsilon));
+      EXPECT_EQ(bits(fast[j].sin_omega), bits(one.sin_omega));
+      EXPECT_EQ(bits(fast[j].omega), bits(tempyx::moon_node_longitude(t[j])));
+      EXPECT_EQ(bits(one.delta_psi), bits(n[0]));
+      EXPECT_EQ(bits(one.delta_epsilon), bits(n[1]));
+      EXPECT_EQ(bits(portable[j].delta_psi), bits(one_portable.delta_psi));
+      EXPECT_EQ(bits(portable[j].delta_epsilon), bits(one_portable.delta_epsilon));
+      EXPECT_EQ(bits(portable[j].sin_omega), bits(std::sin(tempyx::moon_node_longitude(t[j]))));
+    }
+  }
+}
+
+TEST(BatchSetup, SequencesEqualJdToDatetimeForEachInstant) {
+  const DateTime start(1700, 1, 1);
+  const DateTime end(2400, 1, 1, 3);
+  const int32_t n = 100003;
+  const DateTimeArray sequence = tempyx::datetime_linspace(start, end, n);
+  ASSERT_EQ(sequence.size(), n);
+  const double step = (end.jd_utc - start.jd_utc) / (n - 1);
+  for (int32_t i = 0; i < n; i += (i % 97 == 0 ? 1 : 13)) {
+    const std::string diff =
+        differing_fields(sequence.datetimes[i], tempyx::jd_to_datetime(i * step + start.jd_utc));
+    ASSERT_EQ(diff, "") << "instant " << i;
+  }
+  const DateTimeArray hourly =
+      tempyx::datetime_arange(DateTime(2016, 12, 31), DateTime(2017, 1, 2), tempyx::seconds(7));
+  for (int32_t i = 0; i < hourly.size(); ++i) {
+    const std::string diff =
+        differing_fields(hourly.datetimes[i],
+                         tempyx::jd_to_datetime(i * (7 / 86400.0) + hourly.datetimes[0].jd_utc));
+    ASSERT_EQ(diff, "") << "instant " << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// itrf_to_j2000 shares the mean obliquity's cosine and sine between two of
+// its factors; its bits stay those of the product of the five methods.
+TEST(SharedTerms, ItrfToJ2000IsTheProductOfTheFiveMethodsBitForBit) {
+  std::mt19937_64 engine(1980);
+  std::uniform_real_distribution<double> uniform(2341972.5, 2597640.5);
+  for (int i = 0; i < 20000; ++i) {
+    const DateTime t = tempyx::jd_to_datetime(uniform(engine));
+    const Eigen::Matrix3d wg = t.gtod_to_itrf() * t.teme_to_gtod();
+    const Eigen::Matrix3d wge = wg * t.tod_to_teme();
+    const Eigen::Matrix3d wgen = wge * t.mod_to_tod();
+    const Eigen::Matrix3d chain = (wgen * t.j2000_to_mod()).transpose();
+    const Eigen::Matrix3d m = t.itrf_to_j2000();
+    ASSERT_EQ(std::memcmp(chain.data(), m.data(), sizeof(double) * 9), 0) << "JD " << t.jd_utc;
+  }
+}
+
+}  // namespace
