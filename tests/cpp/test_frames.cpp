@@ -7,8 +7,13 @@
 #include <Eigen/LU>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
 
 #include "tempyx/data/constants.hpp"
+#include "tempyx/frames/cube.hpp"
 #include "tempyx/frames/earth_rotation.hpp"
 #include "tempyx/frames/frame_matrices.hpp"
 #include "tempyx/frames/nutation.hpp"
@@ -247,6 +252,38 @@ TEST(FrameMatrices, ReadTheFieldsAsTheyAreNow) {
   t.px = 0.0;
   t.py = 0.0;
   EXPECT_TRUE(t.gtod_to_itrf().isIdentity(0.0));
+}
+
+uint64_t BitsOf(double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+
+// Every T^3 of the library comes from cube_as_pow, so its bits must be
+// pow's: over the centuries an instant can have, across the whole range of
+// exponents, next to powers of two and for the special values.
+TEST(CubeAsPow, EqualsPowBitForBit) {
+  std::mt19937_64 random(20261217);
+  std::uniform_real_distribution<double> centuries(-30.0, 30.0);
+  std::uniform_real_distribution<double> exponent(-1100.0, 1100.0);
+  int64_t differing = 0;
+  for (int i = 0; i < 3000000; ++i) {
+    const double t = centuries(random);
+    const double wide = std::ldexp(centuries(random), static_cast<int>(exponent(random) / 3));
+    for (double x : {t, wide, t * 1e-9}) {
+      if (BitsOf(tempyx::cube_as_pow(x)) != BitsOf(std::pow(x, 3))) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double x : {0.0, -0.0, 1.0, -1.0, 2.0, 0.5, inf, -inf, std::nextafter(1.0, 2.0),
+                   std::nextafter(1.0, 0.0), std::nextafter(2.0, 0.0), 0x1p-300, 0x1p300,
+                   std::nextafter(0x1p-300, 1.0), std::nextafter(0x1p300, 0.0), 1e-320, 1e300,
+                   std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min()}) {
+    EXPECT_EQ(BitsOf(tempyx::cube_as_pow(x)), BitsOf(std::pow(x, 3))) << x;
+  }
+  EXPECT_TRUE(std::isnan(tempyx::cube_as_pow(std::nan(""))));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tempyx/data/constants.hpp"
+#include "tempyx/frames/cube.hpp"
 #include "tempyx/frames/nutation.hpp"
 
 namespace tempyx {
@@ -14,7 +15,7 @@ double mean_obliquity_iau1980(double centuries_tt, double centuries_cubed) {
 }
 
 double mean_obliquity_iau1980(double centuries_tt) {
-  return mean_obliquity_iau1980(centuries_tt, std::pow(centuries_tt, 3));
+  return mean_obliquity_iau1980(centuries_tt, cube_as_pow(centuries_tt));
 }
 
 namespace detail {
@@ -38,7 +39,7 @@ double seconds_within_day(double seconds) {
 double gmst_iau1982(double jd_ut1) {
   const double tu = (jd_ut1 - JD_J2000) / DAYS_PER_JULIAN_CENTURY;
   const double theta_seconds =
-      67310.54841 + 3164400184.812866 * tu + 0.093104 * (tu * tu) - 6.2e-06 * std::pow(tu, 3);
+      67310.54841 + 3164400184.812866 * tu + 0.093104 * (tu * tu) - 6.2e-06 * cube_as_pow(tu);
   return detail::seconds_within_day(theta_seconds) / SECONDS_PER_DAY * 2 * PI;
 }
 
@@ -58,7 +59,7 @@ double gast_iau1994(double gmst, double delta_psi, double mean_obliquity, double
 }
 
 double gast_iau1994(double gmst, double delta_psi, double mean_obliquity, double centuries_tt) {
-  return gast_iau1994(gmst, delta_psi, mean_obliquity, centuries_tt, std::pow(centuries_tt, 3));
+  return gast_iau1994(gmst, delta_psi, mean_obliquity, centuries_tt, cube_as_pow(centuries_tt));
 }
 
 }  // namespace tempyx

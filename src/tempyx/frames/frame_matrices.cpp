@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tempyx/data/constants.hpp"
+#include "tempyx/frames/cube.hpp"
 #include "tempyx/frames/rotations.hpp"
 
 namespace tempyx {
@@ -41,7 +42,7 @@ Eigen::Matrix3d nutation_matrix(double mean_obliquity, const CosSin& mean_obliqu
 Eigen::Matrix3d precession_matrix_iau1976(double centuries_tt) {
   const double t = centuries_tt;
   const double t2 = t * t;
-  const double t3 = std::pow(t, 3);
+  const double t3 = cube_as_pow(t);
   const double zeta = arcseconds_to_radians(2306.2181 * t + 0.30188 * t2 + 0.017998 * t3);
   const double z = arcseconds_to_radians(2306.2181 * t + 1.09468 * t2 + 0.018203 * t3);
   const double theta = arcseconds_to_radians(2004.3109 * t - 0.42665 * t2 - 0.041833 * t3);

@@ -15,6 +15,7 @@ extern "C" __m256d _ZGVdN4v_cos(__m256d x);
 
 #include "tempyx/data/constants.hpp"
 #include "tempyx/data/nutation_table.hpp"
+#include "tempyx/frames/cube.hpp"
 
 namespace tempyx {
 
@@ -325,11 +326,11 @@ double moon_node_longitude(double centuries_tt, double centuries_cubed) {
 }
 
 double moon_node_longitude(double centuries_tt) {
-  return moon_node_longitude(centuries_tt, std::pow(centuries_tt, 3));
+  return moon_node_longitude(centuries_tt, cube_as_pow(centuries_tt));
 }
 
 FundamentalArguments fundamental_arguments(double centuries_tt) {
-  return fundamental_arguments(centuries_tt, std::pow(centuries_tt, 3));
+  return fundamental_arguments(centuries_tt, cube_as_pow(centuries_tt));
 }
 
 FundamentalArguments fundamental_arguments(double centuries_tt, double centuries_cubed) {
@@ -500,7 +501,7 @@ void nutation_iau1980_terms_batch_portable(const double (&centuries_tt)[NUTATION
 }
 
 std::array<double, 2> nutation_iau1980_portable(double centuries_tt) {
-  const NutationTerms n = nutation_iau1980_terms_portable(centuries_tt, std::pow(centuries_tt, 3));
+  const NutationTerms n = nutation_iau1980_terms_portable(centuries_tt, cube_as_pow(centuries_tt));
   return {n.delta_psi, n.delta_epsilon};
 }
 
@@ -560,7 +561,7 @@ void nutation_iau1980_terms_batch(const double (&centuries_tt)[NUTATION_BATCH],
 }
 
 std::array<double, 2> nutation_iau1980(double centuries_tt) {
-  const NutationTerms n = evaluate(centuries_tt, std::pow(centuries_tt, 3));
+  const NutationTerms n = evaluate(centuries_tt, cube_as_pow(centuries_tt));
   return {n.delta_psi, n.delta_epsilon};
 }
 

@@ -5,6 +5,7 @@
 #include "tempyx/data/constants.hpp"
 #include "tempyx/data/eop.hpp"
 #include "tempyx/data/leap_seconds.hpp"
+#include "tempyx/frames/cube.hpp"
 #include "tempyx/frames/earth_rotation.hpp"
 #include "tempyx/frames/frame_matrices.hpp"
 #include "tempyx/frames/nutation.hpp"
@@ -96,7 +97,7 @@ double set_up_before_nutation(DateTime& t) {
   t.mjd_tt = t.mjd_tai + TT_MINUS_TAI / SECONDS_PER_DAY;
   t.centuries_tt = (t.jd_tt - JD_J2000) / DAYS_PER_JULIAN_CENTURY;
 
-  const double centuries_cubed = std::pow(t.centuries_tt, 3);
+  const double centuries_cubed = cube_as_pow(t.centuries_tt);
   t.mean_obliquity = mean_obliquity_iau1980(t.centuries_tt, centuries_cubed);
   t.gmst = gmst_iau1982(t.jd_ut1);
   t.px = eop.px;
