@@ -50,10 +50,35 @@ void require(bool condition, const char* what) {
   if (!condition) fail(what);
 }
 
+// A double a few ulps from a half day k + 0.5 (a midnight on the Julian-date
+// axis), where a day fraction lies within an ulp of 0 or 1.  k is often
+// small, where Julian dates are finest and a fraction next to 1 is closest
+// to it.
+double near_half_day(FuzzedDataProvider& in) {
+  int64_t k;
+  switch (in.ConsumeIntegralInRange<int>(0, 2)) {
+    case 0:
+      k = in.ConsumeIntegralInRange<int64_t>(-32, 32);
+      break;
+    case 1:
+      k = in.ConsumeIntegralInRange<int64_t>(-4096, 4096);
+      break;
+    default:
+      k = in.ConsumeIntegral<int32_t>();
+      break;
+  }
+  double x = static_cast<double>(k) + 0.5;
+  const int steps = in.ConsumeIntegralInRange<int>(-8, 8);
+  const double towards = steps < 0 ? -HUGE_VAL : HUGE_VAL;
+  for (int i = 0; i < std::abs(steps); ++i) x = std::nextafter(x, towards);
+  return x;
+}
+
 // Doubles as the fuzzer hands them out: sometimes raw bit patterns (NaN,
-// infinities, subnormals), sometimes numbers near the ranges the code uses.
+// infinities, subnormals), sometimes numbers near the ranges the code uses,
+// sometimes next-after values around a midnight.
 double any_double(FuzzedDataProvider& in) {
-  switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+  switch (in.ConsumeIntegralInRange<int>(0, 4)) {
     case 0: {
       const uint64_t bits = in.ConsumeIntegral<uint64_t>();
       double x;
@@ -65,8 +90,10 @@ double any_double(FuzzedDataProvider& in) {
       return in.ConsumeFloatingPoint<double>();
     case 2:
       return in.ConsumeFloatingPointInRange<double>(-1e10, 1e10);
-    default:
+    case 3:
       return in.ConsumeFloatingPointInRange<double>(2299160.5, 5373484.5);  // 1582 to 9999
+    default:
+      return near_half_day(in);
   }
 }
 
@@ -162,6 +189,11 @@ void fuzz_julian_date(FuzzedDataProvider& in) {
           "jd_to_datetime gave a clock field out of range");
   require(t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31,
           "jd_to_datetime gave a month or day out of range");
+  // The date is that of the day's noon, the whole Julian date floor(jd + 0.5),
+  // whose day fraction (one half) is far from both ends.
+  const DateTime noon = tempyx::jd_to_datetime(std::floor(jd + 0.5));
+  require(t.year == noon.year && t.month == noon.month && t.day == noon.day,
+          "jd_to_datetime gave another date than the noon of its day");
   if (jd >= 2299160.5) {  // Gregorian calendar: the fields name the same Julian date
     const double tolerance = 1e-8 + 1e-15 * std::abs(jd);
     require(std::abs(t.jd_utc - jd) <= tolerance, "jd_to_datetime does not round-trip");

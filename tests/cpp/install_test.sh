@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Proves the installed C++ package: installs a built tempyx into a scratch
 # prefix, builds examples/cpp against that prefix alone (find_package through
-# CMAKE_PREFIX_PATH), runs the example and checks what it prints.
+# CMAKE_PREFIX_PATH), runs the example and checks what it prints; then builds
+# and runs the programs of tests/cpp/before_main, whose globals use tempyx
+# before main, against the same prefix.
 #
 # Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR [CONFIG [CXX [GENERATOR [MAKE_PROGRAM]]]]
 # Run by ctest as tempyx_install_example; the arguments come from the build.
@@ -40,22 +42,30 @@ done
 [[ ! -e $prefix/include/tempyx/bindings ]] || fail "the Python bindings are installed as headers"
 if find "$prefix/include" -name '*.cpp' | grep -q .; then fail "sources installed as headers"; fi
 
-configure=("$cmake" -S "$source_dir/examples/cpp" -B "$work/example"
-  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE="$config"
-  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
-[[ -n $cxx ]] && configure+=(-DCMAKE_CXX_COMPILER="$cxx")
-[[ -n $generator ]] && configure+=(-G "$generator")
-[[ -n $make_program ]] && configure+=(-DCMAKE_MAKE_PROGRAM="$make_program")
-"${configure[@]}" >"$work/configure.log" 2>&1 ||
-  { cat "$work/configure.log"; fail "configuring examples/cpp against the installed package"; }
+# build_against_prefix SOURCE BINARY: configures and builds the CMake project
+# SOURCE in BINARY against the scratch prefix alone.
+build_against_prefix() {
+  local source=$1 binary=$2
+  local configure=("$cmake" -S "$source" -B "$binary"
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE="$config"
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+  [[ -n $cxx ]] && configure+=(-DCMAKE_CXX_COMPILER="$cxx")
+  [[ -n $generator ]] && configure+=(-G "$generator")
+  [[ -n $make_program ]] && configure+=(-DCMAKE_MAKE_PROGRAM="$make_program")
+  "${configure[@]}" >"$binary.configure.log" 2>&1 ||
+    { cat "$binary.configure.log"; fail "configuring $source against the installed package"; }
 
-# The package must come from the scratch prefix, not from the build tree or
-# another installation on this machine.
-found=$(sed -n 's/^tempyx_DIR:PATH=//p' "$work/example/CMakeCache.txt")
-[[ $found == "$prefix"/* ]] || fail "find_package(tempyx) found '$found', not the scratch prefix"
+  # The package must come from the scratch prefix, not from the build tree or
+  # another installation on this machine.
+  local found
+  found=$(sed -n 's/^tempyx_DIR:PATH=//p' "$binary/CMakeCache.txt")
+  [[ $found == "$prefix"/* ]] || fail "find_package(tempyx) found '$found', not the scratch prefix"
 
-"$cmake" --build "$work/example" --config "$config" >"$work/build.log" 2>&1 ||
-  { cat "$work/build.log"; fail "building examples/cpp"; }
+  "$cmake" --build "$binary" --config "$config" >"$binary.build.log" 2>&1 ||
+    { cat "$binary.build.log"; fail "building $source"; }
+}
+
+build_against_prefix "$source_dir/examples/cpp" "$work/example"
 
 example=$(find "$work/example" -type f -name tempyx_example -perm -u+x | head -n 1)
 [[ -n $example ]] || fail "the example executable was not built"
@@ -84,3 +94,13 @@ for pattern in "${expected[@]}"; do
   grep -Eqx -- "$pattern" <<<"$output" || fail "no output line matches /$pattern/"
 done
 echo "installed package, example build and example output: ok"
+
+# Globals that use tempyx before main, the first of them a whole program of
+# one namespace-scope instant: each program must run to a clean exit.
+build_against_prefix "$source_dir/tests/cpp/before_main" "$work/before_main"
+for program in namespace_scope_instant globals_before_main; do
+  binary=$(find "$work/before_main" -type f -name "$program" -perm -u+x | head -n 1)
+  [[ -n $binary ]] || fail "$program was not built"
+  "$binary" || fail "$program ($config) exited with status $?"
+done
+echo "globals using tempyx before main ($config): ok"

@@ -189,9 +189,9 @@ TEST(EarthOrientation, InterpolatesWithinTheTableAndClampsToItsEnds) {
 // --- nutation coefficients -----------------------------------------------------------
 
 TEST(NutationTable, HoldsTheIau1980SeriesByDecreasingLongitudeAmplitude) {
-  const Eigen::VectorXd* columns[] = {&tempyx::PL, &tempyx::PLPRIME, &tempyx::PF,
-                                      &tempyx::PD, &tempyx::POMEGA,  &tempyx::P6,
-                                      &tempyx::P7, &tempyx::P8,      &tempyx::P9};
+  const tempyx::TableColumn* columns[] = {&tempyx::PL, &tempyx::PLPRIME, &tempyx::PF,
+                                          &tempyx::PD, &tempyx::POMEGA,  &tempyx::P6,
+                                          &tempyx::P7, &tempyx::P8,      &tempyx::P9};
   const double* sources[] = {tempyx::vPL, tempyx::vPLPRIME, tempyx::vPF,
                              tempyx::vPD, tempyx::vPOMEGA,  tempyx::vP6,
                              tempyx::vP7, tempyx::vP8,      tempyx::vP9};

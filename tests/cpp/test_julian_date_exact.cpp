@@ -17,7 +17,10 @@ using tempyx::CalendarFields;
 
 int64_t ifloor(double x) { return static_cast<int64_t>(std::floor(x)); }
 
-// The method step by step, every floor taken of a double quotient.
+// The method step by step, every floor taken of a double quotient.  The day
+// is the whole day number b - d - floor(30.6001 e): the method's day with its
+// fraction (jd + 0.5 - z) + (b - d - floor(30.6001 e)), truncated, except where
+// that double sum rounds up to the next day (method_day_rounds_up).
 CalendarFields meeus_reference(double jd) {
   const double z_real = std::floor(jd + 0.5);
   const int64_t z = static_cast<int64_t>(z_real);
@@ -32,8 +35,7 @@ CalendarFields meeus_reference(double jd) {
   const int64_t d = ifloor(365.25 * g);
   const int64_t e = ifloor((b - d) / 30.6001);
   CalendarFields f;
-  f.day =
-      static_cast<int32_t>((jd + 0.5 - z_real) + static_cast<double>(b - d - ifloor(30.6001 * e)));
+  f.day = static_cast<int32_t>(b - d - ifloor(30.6001 * e));
   f.month = static_cast<int32_t>(e - 1 - 12 * (e / 14));
   f.year = static_cast<int32_t>(g - 4715 - (f.month + 7) / 10);
   double s = 86400 * std::fmod(jd - std::floor(jd) + 0.5, 1);
@@ -44,6 +46,14 @@ CalendarFields meeus_reference(double jd) {
   f.second = static_cast<int32_t>(s);
   f.nanosecond = static_cast<int32_t>((s - f.second) * 1e9);
   return f;
+}
+
+// Whether the method's day with its fraction, as one double, rounds up to the
+// day after the day number.
+bool method_day_rounds_up(double jd) {
+  const double z = std::floor(jd + 0.5);
+  const CalendarFields f = meeus_reference(jd);
+  return static_cast<int32_t>((jd + 0.5 - z) + f.day) != f.day;
 }
 
 void expect_same_fields(double jd) {
@@ -75,6 +85,48 @@ TEST(CalendarFieldsOfJulianDate, RandomDatesOverTheWholeDayNumberRange) {
                     2299160.4999999995, 0.0, -0.0, -0.5, 1721423.5}) {
     expect_same_fields(jd);
   }
+}
+
+// Whether f reads the date and clock that `day` (an instant of that date)
+// and the given hour, minute and second give.
+bool reads(const CalendarFields& f, const CalendarFields& day, int32_t hour, int32_t minute,
+           int32_t second) {
+  return f.year == day.year && f.month == day.month && f.day == day.day && f.hour == hour &&
+         f.minute == minute && f.second == second;
+}
+
+TEST(CalendarFieldsOfJulianDate, LastInstantsBeforeAMidnightKeepTheirDay) {
+  // Up to 64 ulps either side of every midnight k + 0.5 for |k| <= 300, where
+  // the day fraction comes within an ulp of 1.  Each result reads either
+  // 23:59:59.999... on the evening's date or 0:00:00.000... on the morning's
+  // (a Julian date that rounds to the midnight, as jd + 0.5 does just below
+  // 0.5).
+  int rounded_up = 0;
+  for (int k = -300; k <= 300; ++k) {
+    const double midnight = k + 0.5;
+    const CalendarFields evening = calendar_fields_of_julian_date(midnight - 0.25);
+    const CalendarFields morning = calendar_fields_of_julian_date(midnight + 0.25);
+    double before = midnight;
+    double after = midnight;
+    for (int step = 0; step < 64; ++step) {
+      before = std::nextafter(before, -HUGE_VAL);
+      for (double jd : {before, after}) {
+        const CalendarFields f = calendar_fields_of_julian_date(jd);
+        ASSERT_TRUE((jd < midnight && reads(f, evening, 23, 59, 59)) || reads(f, morning, 0, 0, 0))
+            << "jd = " << jd;
+        expect_same_fields(jd);
+      }
+      if (method_day_rounds_up(before)) ++rounded_up;
+      after = std::nextafter(after, HUGE_VAL);
+    }
+  }
+  // The method's day with its fraction as one double rounds up at 53 of these
+  // Julian dates, next to 21 midnights from -15.5 to 15.5;
+  // -0.5000000000000001 read as day 32 of December.
+  EXPECT_EQ(rounded_up, 53);
+  EXPECT_TRUE(method_day_rounds_up(-0.5000000000000001));
+  const CalendarFields f = calendar_fields_of_julian_date(-0.5000000000000001);
+  EXPECT_TRUE(f.year == -4713 && f.month == 12 && f.day == 31 && f.hour == 23) << f.day;
 }
 
 }  // namespace

@@ -124,6 +124,9 @@ def test_setup_fields_match_the_formulas_bit_for_bit(eop_rows):
 
 
 def reference_jd_to_fields(jd: float):
+    """Meeus's method as written, except that the day is the whole day number: the method's
+    day with its fraction as one float, truncated, rounds up to the next day next to some
+    midnights of |jd| < 16 (method_day_rounds_up)."""
     z = math.floor(jd + 0.5)
     if z > 2299160:
         alpha = math.floor((z - 1867216.25) / 36524.25)
@@ -133,7 +136,7 @@ def reference_jd_to_fields(jd: float):
     g = math.floor((b - 122.1) / 365.25)
     d = math.floor(365.25 * g)
     e = math.floor((b - d) / 30.6001)
-    day = int((jd + 0.5 - z) + (b - d - math.floor(30.6001 * e)))
+    day = b - d - math.floor(30.6001 * e)
     month = e - 1 - 12 * trunc_div(e, 14)
     year = g - 4715 - trunc_div(month + 7, 10)
     s = 86400 * math.fmod(jd - math.floor(jd) + 0.5, 1)
@@ -144,6 +147,11 @@ def reference_jd_to_fields(jd: float):
     second = int(s)
     nanosecond = int((s - second) * 1e9)
     return (year, month, day, hour, minute, second, nanosecond)
+
+
+def method_day_rounds_up(jd: float) -> bool:
+    day = reference_jd_to_fields(jd)[2]
+    return int((jd + 0.5 - math.floor(jd + 0.5)) + day) != day
 
 
 def test_julian_date_conversion_matches_the_formulas_bit_for_bit():
@@ -158,3 +166,40 @@ def test_julian_date_conversion_matches_the_formulas_bit_for_bit():
         got = tempyx.jd_to_datetime(jd)
         assert str(got) == str(expected), jd
         assert got.jd_utc == expected.jd_utc, jd
+    assert not any(method_day_rounds_up(jd) for jd in jds)
+
+
+def test_last_instants_before_a_midnight_keep_their_day():
+    # 32 ulps either side of every midnight k + 0.5 with |k| <= 200.  Each result reads either
+    # 23:59:59.999... on the evening's date or 0:00:00.000... (a Julian date that rounds to the
+    # midnight, as jd + 0.5 does just below 0.5) on the morning's date, and every field is the
+    # transcription's.
+    rounded_up = []
+    for k in range(-200, 201):
+        midnight = k + 0.5
+        evening = tempyx.jd_to_datetime(midnight - 0.25)
+        morning = tempyx.jd_to_datetime(midnight + 0.25)
+        before = after = midnight
+        for _ in range(32):
+            before = math.nextafter(before, -math.inf)
+            for jd in (before, after):
+                got = tempyx.jd_to_datetime(jd)
+                if (got.hour, got.minute, got.second) == (23, 59, 59):
+                    day = evening
+                    assert jd < midnight and got.nanosecond > 999_999_000, jd
+                else:
+                    day = morning
+                    assert (got.hour, got.minute, got.second) == (0, 0, 0), jd
+                    assert got.nanosecond < 1_000, jd
+                assert (got.year, got.month, got.day) == (day.year, day.month, day.day), jd
+                assert str(got) == str(tempyx.DateTime(*reference_jd_to_fields(jd))), jd
+            if method_day_rounds_up(before):
+                rounded_up.append(before)
+            after = math.nextafter(after, math.inf)
+    # Where the method's sum rounds up the day number is kept: -0.5000000000000001 is
+    # the last instant of -4713-12-31, not day 32 of December; 15.499999999999998 the last of
+    # -4712-01-16, not of the 17th.
+    assert len(rounded_up) == 53
+    assert -0.5000000000000001 in rounded_up and 15.499999999999998 in rounded_up
+    assert str(tempyx.jd_to_datetime(-0.5000000000000001)) == "-4713-12-31 23:59:59.999999999"
+    assert str(tempyx.jd_to_datetime(15.499999999999998)) == "-4712-1-16 23:59:59.999999999"

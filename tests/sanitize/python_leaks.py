@@ -1,9 +1,10 @@
 """LeakSanitizer check of the extension module: nothing allocated inside tempyx leaks per call.
 
 Run by `make sanitize` with the AddressSanitizer build of the module first on PYTHONPATH and
-gcc's ASan runtime preloaded.  It runs the round of calls of tests/python/test_leaks.py FEW and
-then MANY times, each in a child interpreter with LeakSanitizer on, and sums what LeakSanitizer
-reports unfreed at exit from allocation stacks that pass through the extension module.
+gcc's ASan runtime preloaded.  It runs the round of calls of tests/python/test_leaks.py and the
+re-entrant constructions of tests/python/test_reentrant_init.py FEW and then MANY times, each in
+a child interpreter with LeakSanitizer on, and sums what LeakSanitizer reports unfreed at exit
+from allocation stacks that pass through the extension module.
 
 CPython leaves much memory unfreed at exit, and so does the module's one-time set-up (class
 registration, pybind11's internals, NumPy's import on the first matrix); both are the same
@@ -29,8 +30,12 @@ assert "libasan" in open("/proc/self/maps").read(), "not running under AddressSa
 sys.path.insert(0, {tests!r})
 import tempyx
 import test_leaks
+import test_reentrant_init
+reentrant = {{}}
+exec(test_reentrant_init.SETUP, reentrant)
 for i in range(int(sys.argv[1])):
     test_leaks.one_round(i)
+    reentrant["reentrant_round"]()
 print("module", tempyx.__file__)
 print("rounds done")
 """

@@ -78,9 +78,21 @@ void refuse_use_before_init() {
   py::detail::get_type_info(typeid(T))->operator_new = &refuse_uninitialised_instance;
 }
 
-TimeDelta make_timedelta(int32_t years, int32_t months, int32_t days, int32_t hours,
-                         int32_t minutes, int32_t seconds, int32_t nanoseconds) {
-  return TimeDelta{years, months, days, hours, minutes, seconds, nanoseconds};
+// The __init__ of T from Args, as py::init<Args...>() registers it (the same
+// rendered signature), except that it refuses an instance that already owns
+// a native value.  Python code run while the arguments were converted (an
+// __index__, a sequence's __getitem__) can call __init__ on the same instance
+// and complete it; a second value would then leak, and pybind11 would look
+// for the wrong one when deallocating and abort the interpreter.  The
+// instance keeps the value of that inner call.
+template <typename T, typename... Args>
+void init_once(py::detail::value_and_holder& self, Args... args) {
+  if (self.value_ptr() != nullptr) {
+    throw py::type_error(py::detail::get_fully_qualified_tp_name(self.type->type) +
+                         ".__init__: the instance was initialised while its arguments were "
+                         "converted");
+  }
+  self.value_ptr() = py::detail::initimpl::construct_or_initialize<T>(std::move(args)...);
 }
 
 // The batch accessors of DateTimeArray, written straight into a new list
@@ -285,9 +297,11 @@ PYBIND11_MODULE(tempyx, m) {
   m.def("nanoseconds", &nanoseconds);
 
   py::class_<DateTime>(m, "DateTime")
-      .def(py::init<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>(),
-           py::arg("year"), py::arg("month"), py::arg("day"), py::arg("hour") = 0,
-           py::arg("minute") = 0, py::arg("second") = 0, py::arg("nanosecond") = 0)
+      .def("__init__",
+           &init_once<DateTime, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>,
+           py::detail::is_new_style_constructor(), py::arg("year"), py::arg("month"),
+           py::arg("day"), py::arg("hour") = 0, py::arg("minute") = 0, py::arg("second") = 0,
+           py::arg("nanosecond") = 0)
       .def_readwrite("year", &DateTime::year)
       .def_readwrite("month", &DateTime::month)
       .def_readwrite("day", &DateTime::day)
@@ -320,7 +334,9 @@ PYBIND11_MODULE(tempyx, m) {
       .def("itrf_to_j2000", &DateTime::itrf_to_j2000);
 
   py::class_<TimeDelta>(m, "TimeDelta")
-      .def(py::init(&make_timedelta), py::arg("years") = 0, py::arg("months") = 0,
+      .def("__init__",
+           &init_once<TimeDelta, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>,
+           py::detail::is_new_style_constructor(), py::arg("years") = 0, py::arg("months") = 0,
            py::arg("days") = 0, py::arg("hours") = 0, py::arg("minutes") = 0,
            py::arg("seconds") = 0, py::arg("nanoseconds") = 0)
       .def_readwrite("years", &TimeDelta::years)
@@ -335,7 +351,8 @@ PYBIND11_MODULE(tempyx, m) {
       .def("__str__", static_cast<StrOfDelta>(&to_string));
 
   py::class_<DateTimeArray>(m, "DateTimeArray")
-      .def(py::init<std::vector<DateTime>>())
+      .def("__init__", &init_once<DateTimeArray, std::vector<DateTime>>,
+           py::detail::is_new_style_constructor())
       .def("__getitem__", &DateTimeArray::operator[])
       .def("__len__", &DateTimeArray::size)
       .def("jd_utc", &gather_field<&DateTime::jd_utc>)

@@ -4,8 +4,9 @@ namespace tempyx {
 
 // The columns vLEAP_JDS and vTAI_MINUS_UTC are generated: leap_seconds_table.cpp.
 
-const Eigen::VectorXd LEAP_JDS = Eigen::Map<const Eigen::VectorXd>(vLEAP_JDS, LEAP_ROWS);
-const Eigen::VectorXd TAI_MINUS_UTC = Eigen::Map<const Eigen::VectorXd>(vTAI_MINUS_UTC, LEAP_ROWS);
+// constexpr: initialised at compile time, never by code that runs at load.
+constexpr TableColumn LEAP_JDS{vLEAP_JDS, LEAP_ROWS};
+constexpr TableColumn TAI_MINUS_UTC{vTAI_MINUS_UTC, LEAP_ROWS};
 
 double tai_minus_utc_at(double jd_utc) {
   // The offset of the last row at or before jd_utc.  The dates ascend, so

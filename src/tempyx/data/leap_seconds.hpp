@@ -5,7 +5,7 @@
 // the IERS Leap_Second.dat in data/iers (28 rows, 1972-01-01 to 2017-01-01),
 // or, in a build configured with TEMPYX_LEAP_SECONDS_FILE, from that file.
 
-#include <Eigen/Core>
+#include "tempyx/data/table_column.hpp"
 
 namespace tempyx {
 
@@ -20,9 +20,10 @@ extern const double vTAI_MINUS_UTC[];
 // vouches that no leap second other than those listed occurs before it.
 extern const double LEAP_SECONDS_EXPIRY_JD;
 
-// Module-wide copies of the two columns, made once at load and read-only after.
-extern const Eigen::VectorXd LEAP_JDS;
-extern const Eigen::VectorXd TAI_MINUS_UTC;
+// The two columns as module-wide read-only vectors, views over the arrays
+// above, constant-initialised: usable before main.
+extern const TableColumn LEAP_JDS;
+extern const TableColumn TAI_MINUS_UTC;
 
 // TAI - UTC in seconds at the UTC Julian date jd_utc.  A row's offset applies
 // from 0h UTC of its date inclusive.  Instants before 1972-01-01 (and a NaN

@@ -2,20 +2,15 @@
 
 namespace tempyx {
 
-namespace {
-Eigen::VectorXd column(const double* values) {
-  return Eigen::Map<const Eigen::VectorXd>(values, NUTATION_ROWS);
-}
-}  // namespace
-
-const Eigen::VectorXd PL = column(vPL);
-const Eigen::VectorXd PLPRIME = column(vPLPRIME);
-const Eigen::VectorXd PF = column(vPF);
-const Eigen::VectorXd PD = column(vPD);
-const Eigen::VectorXd POMEGA = column(vPOMEGA);
-const Eigen::VectorXd P6 = column(vP6);
-const Eigen::VectorXd P7 = column(vP7);
-const Eigen::VectorXd P8 = column(vP8);
-const Eigen::VectorXd P9 = column(vP9);
+// constexpr: initialised at compile time, never by code that runs at load.
+constexpr TableColumn PL{vPL, NUTATION_ROWS};
+constexpr TableColumn PLPRIME{vPLPRIME, NUTATION_ROWS};
+constexpr TableColumn PF{vPF, NUTATION_ROWS};
+constexpr TableColumn PD{vPD, NUTATION_ROWS};
+constexpr TableColumn POMEGA{vPOMEGA, NUTATION_ROWS};
+constexpr TableColumn P6{vP6, NUTATION_ROWS};
+constexpr TableColumn P7{vP7, NUTATION_ROWS};
+constexpr TableColumn P8{vP8, NUTATION_ROWS};
+constexpr TableColumn P9{vP9, NUTATION_ROWS};
 
 }  // namespace tempyx

@@ -4,7 +4,7 @@
 // Supplement 1992, table 3.222.1), by decreasing magnitude of the constant
 // longitude amplitude.
 
-#include <Eigen/Core>
+#include "tempyx/data/table_column.hpp"
 
 namespace tempyx {
 
@@ -146,15 +146,16 @@ inline constexpr double vP9[NUTATION_ROWS] = {
 };
 // clang-format on
 
-// Module-wide column vectors copied from the arrays above at load; read-only.
-extern const Eigen::VectorXd PL;
-extern const Eigen::VectorXd PLPRIME;
-extern const Eigen::VectorXd PF;
-extern const Eigen::VectorXd PD;
-extern const Eigen::VectorXd POMEGA;
-extern const Eigen::VectorXd P6;
-extern const Eigen::VectorXd P7;
-extern const Eigen::VectorXd P8;
-extern const Eigen::VectorXd P9;
+// The columns as module-wide read-only vectors, views over the arrays above,
+// constant-initialised: usable before main.
+extern const TableColumn PL;
+extern const TableColumn PLPRIME;
+extern const TableColumn PF;
+extern const TableColumn PD;
+extern const TableColumn POMEGA;
+extern const TableColumn P6;
+extern const TableColumn P7;
+extern const TableColumn P8;
+extern const TableColumn P9;
 
 }  // namespace tempyx

@@ -521,10 +521,14 @@ __attribute__((target("default"))) NutationTerms evaluate(double centuries_tt,
   return detail::nutation_iau1980_terms_portable(centuries_tt, centuries_cubed);
 }
 
+// Clang calls the AVX2 version unused, since only its dispatcher calls it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
 __attribute__((target("avx2"))) NutationTerms evaluate(double centuries_tt,
                                                        double centuries_cubed) {
   return evaluate_terms(centuries_tt, centuries_cubed, AvxPhasors());
 }
+#pragma GCC diagnostic pop
 
 }  // namespace
 

@@ -65,10 +65,13 @@ CalendarFields calendar_fields_of_julian_date(double jd) {
   const int64_t d = floor_div(1461 * g, 4);
   const int64_t e = floor_div(10000 * (b - d), 306001);
 
+  // Meeus's day with its fraction, (jd + 0.5 - z) + (b - d - floor(30.6001 e)),
+  // truncated, is the whole day b - d - floor(30.6001 e) (1 to 31): the
+  // fraction jd + 0.5 - z lies in [0, 1), exactly.  Taken apart, because the
+  // double sum rounds up to the next day when the fraction is within an ulp
+  // of 1 (the last instant before a midnight, |jd| below about 200).
   CalendarFields f;
-  const double day_with_fraction =
-      (jd + 0.5 - z_real) + static_cast<double>(b - d - floor_div(306001 * e, 10000));
-  f.day = static_cast<int32_t>(day_with_fraction);
+  f.day = static_cast<int32_t>(b - d - floor_div(306001 * e, 10000));
   f.month = static_cast<int32_t>(e - 1 - 12 * (e / 14));
   f.year = static_cast<int32_t>(g - 4715 - (f.month + 7) / 10);
 

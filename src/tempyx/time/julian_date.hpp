@@ -22,7 +22,9 @@ struct CalendarFields {
 
 // The calendar fields of the UTC Julian date jd, by Meeus's
 // Julian-day-number method: dates from 1582-10-15 (JD 2299160.5) on are
-// Gregorian, earlier ones Julian-calendar dates.  The time of day comes from
+// Gregorian, earlier ones Julian-calendar dates.  The date is that of the day
+// number floor(jd + 0.5), so the last instant before a midnight keeps its
+// day (the day is never the sum of day and fraction, rounded).  The time of day comes from
 // fmod(jd - floor(jd) + 0.5, 1); seconds and nanoseconds are truncated,
 // never rounded, so a whole hour can come back as the last nanoseconds of the
 // hour before.  Throws std::invalid_argument when jd is not finite or its day
