@@ -6,29 +6,14 @@ install signal handlers, import hooks and a first import of NumPy.
 """
 
 import re
-import subprocess
-import sys
-import textwrap
 import threading
 import time
 
 import pytest
+from child import run_child
 
 import tempyx
 from tempyx import DateTime, linspace
-
-
-def run_child(script, timeout=120):
-    proc = subprocess.run(
-        [sys.executable, "-c", textwrap.dedent(script)],
-        capture_output=True,
-        text=True,
-        timeout=timeout,
-        check=False,
-    )
-    assert proc.returncode == 0, f"child exited with {proc.returncode}\n{proc.stderr[-4000:]}"
-    return proc.stdout
-
 
 INTERRUPT_CHILD = """
     import signal

@@ -8,10 +8,7 @@ the instance keeps the inner call's value.  Each reproducer runs in a child inte
 the fault it guards against aborted the interpreter when the instance was deallocated.
 """
 
-import subprocess
-import sys
-import textwrap
-
+import child
 import pytest
 
 # Defines reentered(cls, subclass), which runs one re-entrant construction and returns the text
@@ -108,15 +105,7 @@ CASES = [
 
 
 def run_child(source, timeout=120):
-    proc = subprocess.run(
-        [sys.executable, "-c", SETUP + textwrap.dedent(source)],
-        capture_output=True,
-        text=True,
-        timeout=timeout,
-        check=False,
-    )
-    assert proc.returncode == 0, f"child exited with {proc.returncode}:\n{proc.stderr[-4000:]}"
-    return proc.stdout
+    return child.run_child(source, timeout, prelude=SETUP)
 
 
 @pytest.mark.parametrize(("cls", "subclass", "inner_text"), CASES)

@@ -49,13 +49,7 @@ double julian_date(const DateTime& t) {
 
 DateTime::DateTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
                    int32_t second, int32_t nanosecond)
-    : year(year),
-      month(month),
-      day(day),
-      hour(hour),
-      minute(minute),
-      second(second),
-      nanosecond(nanosecond) {
+    : DateTime(FieldsOnly{}, year, month, day, hour, minute, second, nanosecond) {
   setup();
 }
 

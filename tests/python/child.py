@@ -1,0 +1,20 @@
+"""Runs a test's script in a child interpreter, where a crash, an abort or a
+hang cannot take the test run down with it."""
+
+import subprocess
+import sys
+import textwrap
+
+
+def run_child(source, timeout=120, prelude=""):
+    """Runs prelude + source (dedented) with this interpreter; asserts a zero
+    exit status and returns what the child printed."""
+    proc = subprocess.run(
+        [sys.executable, "-c", prelude + textwrap.dedent(source)],
+        capture_output=True,
+        text=True,
+        timeout=timeout,
+        check=False,
+    )
+    assert proc.returncode == 0, f"child exited with {proc.returncode}:\n{proc.stderr[-4000:]}"
+    return proc.stdout
