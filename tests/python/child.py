@@ -1,5 +1,6 @@
 """Runs a test's script in a child interpreter, where a crash, an abort or a
-hang cannot take the test run down with it."""
+hang cannot take the test run down with it; tells whether this process runs
+under AddressSanitizer (make sanitize)."""
 
 import subprocess
 import sys
@@ -18,3 +19,9 @@ def run_child(source, timeout=120, prelude=""):
     )
     assert proc.returncode == 0, f"child exited with {proc.returncode}:\n{proc.stderr[-4000:]}"
     return proc.stdout
+
+
+def under_asan():
+    """Whether AddressSanitizer's runtime is loaded into this process."""
+    with open("/proc/self/maps") as maps:
+        return "libasan" in maps.read()

@@ -10,7 +10,7 @@ import threading
 import time
 
 import pytest
-from child import run_child
+from child import run_child, under_asan
 
 import tempyx
 from tempyx import DateTime, linspace
@@ -118,6 +118,7 @@ NUMPY_IMPORT_CHILD = """
     import gc
     import sys
     import threading
+    import time
     import tempyx
 
     assert "numpy" not in sys.modules
@@ -138,9 +139,17 @@ NUMPY_IMPORT_CHILD = """
     sys.meta_path.insert(0, WalkDuringImport())
     stop = False
 
+    # The walker takes the lock only where the main thread lets it go (file
+    # reads of the import, the batch's native loop), never in the middle of
+    # the main thread's Python code: a tuple that CPython is still resizing
+    # must not be reachable from gc.get_objects(), or CPython's own
+    # _PyTuple_Resize fails with a SystemError.
+    sys.setswitchinterval(1000)
+
     def walker():
         while not stop:
             walk_lists()
+            time.sleep(0)
 
     thread = threading.Thread(target=walker)
     thread.start()
@@ -186,6 +195,7 @@ def test_sequences_refuse_a_bound_without_calendar_date_before_building(call, me
         call(a, far)
 
 
+@pytest.mark.skipif(under_asan(), reason="AddressSanitizer aborts on a failed operator new")
 def test_sequences_name_the_function_when_memory_cannot_hold_them():
     with pytest.raises(MemoryError, match="linspace: 2147483647 instants"):
         linspace(DateTime(2020, 1, 1), DateTime(2020, 1, 2), 2**31 - 1)

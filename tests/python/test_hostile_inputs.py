@@ -12,6 +12,7 @@ import sys
 import textwrap
 
 import pytest
+from child import under_asan
 
 I32_MAX = 2**31 - 1
 I32_MIN = -(2**31)
@@ -135,11 +136,6 @@ for label, source in json.loads(sys.stdin.read()):
     print(json.dumps({"label": label, "outcome": outcome}), flush=True)
 print(json.dumps({"done": True}), flush=True)
 """
-
-
-def under_asan():
-    with open("/proc/self/maps") as maps:
-        return "libasan" in maps.read()
 
 
 def run_batch(cases, timeout=120):

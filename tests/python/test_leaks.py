@@ -4,6 +4,7 @@ import gc
 import os
 
 import pytest
+from child import under_asan
 
 import tempyx
 
@@ -17,11 +18,6 @@ BOUND = 1 << 20
 def resident_bytes():
     with open("/proc/self/statm") as statm:
         return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
-
-
-def under_asan():
-    with open("/proc/self/maps") as maps:
-        return "libasan" in maps.read()
 
 
 def one_round(i):
