@@ -153,6 +153,9 @@ sanitize-cpp: system-deps
 # too.  CPython does not free everything at exit, so the suite runs without
 # leak detection; tests/sanitize/python_leaks.py then checks with LeakSanitizer
 # that no allocation made in the extension leaks per call.
+# Leak checks are left to tests/sanitize/python_leaks.py; tests/sanitize/asan.supp
+# silences what third-party extension modules do wrong.
+SAN_PY_ASAN := detect_leaks=0:suppressions=$(CURDIR)/tests/sanitize/asan.supp
 SAN_PRELOAD = $(shell g++ -print-file-name=libasan.so):$(shell g++ -print-file-name=libstdc++.so)
 SAN_PY_ENV = LD_PRELOAD=$(SAN_PRELOAD) PYTHONMALLOC=malloc PYTHONPATH=$(SAN_PY_BUILD)/site \
 	$(UBSAN_ENV)
@@ -160,10 +163,10 @@ sanitize-python: install
 	flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation --no-deps --upgrade \
 	  --target $(SAN_PY_BUILD)/site -C build-dir=$(SAN_PY_BUILD)/build -C cmake.build-type=Debug \
 	  -C cmake.define.CMAKE_CXX_COMPILER=g++ "--config-settings=cmake.define.CMAKE_CXX_FLAGS=-O1 $(SAN_FLAGS)" .
-	$(SAN_PY_ENV) ASAN_OPTIONS=detect_leaks=0 $(VPY) -c \
+	$(SAN_PY_ENV) ASAN_OPTIONS=$(SAN_PY_ASAN) $(VPY) -c \
 	  'import tempyx; assert "$(SAN_PY_BUILD)" in tempyx.__file__, tempyx.__file__'
-	$(SAN_PY_ENV) ASAN_OPTIONS=detect_leaks=0 $(VPY) -m pytest -q -p no:cacheprovider
-	$(SAN_PY_ENV) ASAN_OPTIONS=detect_leaks=0 $(VPY) tests/sanitize/python_leaks.py
+	$(SAN_PY_ENV) ASAN_OPTIONS=$(SAN_PY_ASAN) $(VPY) -m pytest -q -p no:cacheprovider
+	$(SAN_PY_ENV) ASAN_OPTIONS=$(SAN_PY_ASAN) $(VPY) tests/sanitize/python_leaks.py
 
 # libFuzzer needs clang and its runtime.
 FUZZ_APT_PACKAGES := clang-14 libclang-rt-14-dev
