@@ -209,18 +209,24 @@ def stages(compare):
             compare["native"]["BM_linspace/1000000/real_time"]["faults_per_instant"]
         )
         lines += [
-            (
-                f"| fresh storage: allocation and {nat_faults:.3f} minor page faults per instant, "
-                f"writing the 176-byte records | {fmt_time(lin - jd)} | native: "
-                "BM_linspace per instant − BM_jd_to_datetime |"
-            ),
             f"| Julian date → calendar fields | {fmt_time(cal)} | native: BM_calendar_fields |",
             (
-                f"| set-up without the nutation series | {fmt_time(setup - nut)} "
-                "| native: BM_setup − BM_nutation_fast |"
+                f"| one instant alone: set-up without the nutation series | "
+                f"{fmt_time(setup - nut)} | native: BM_setup − BM_nutation_fast |"
             ),
-            f"| nutation series (106 terms) | {fmt_time(nut)} | native: BM_nutation_fast |",
-            f"| the build, native total | {fmt_time(lin)} | native: BM_linspace per instant |",
+            (
+                f"| one instant alone: nutation series (106 terms) | {fmt_time(nut)} "
+                "| native: BM_nutation_fast |"
+            ),
+            (
+                f"| one instant alone: calendar fields and set-up | {fmt_time(jd)} "
+                "| native: BM_jd_to_datetime |"
+            ),
+            (
+                f"| the batch build, four instants per vector step, in fresh storage "
+                f"({nat_faults:.3f} minor page faults per instant) | {fmt_time(lin)} "
+                "| native: BM_linspace per instant |"
+            ),
         ]
     lines += [
         (
