@@ -8,9 +8,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "tempyx/data/constants.hpp"
 #include "tempyx/frames/cube.hpp"
@@ -212,6 +215,60 @@ TEST(FrameMatrices, ItrfToJ2000InvertsTheWholeChain) {
     for (const Matrix3d& factor : {m, t.gtod_to_itrf(), t.teme_to_gtod(), t.tod_to_teme(),
                                    t.mod_to_tod(), t.j2000_to_mod()}) {
       EXPECT_TRUE(IsRotation(factor));
+    }
+  }
+}
+
+// itrf_to_j2000 writes the chain's products out without their zero and unit
+// terms and falls back on the products where that could change a zero's sign
+// or where a NaN or infinity enters: fields one at a time and together at
+// zeros of either sign, subnormals, huge values, infinities and NaN, each
+// compared bit for bit (zero signs and NaN payloads too) with the product of
+// the five methods.
+TEST(FrameMatrices, ItrfToJ2000IsTheProductOfTheFiveMethodsAtExtremeFieldValues) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {0.0, -0.0, 5e-324, -1e-300, 1e-200, 1e-20, -0.3,
+                           2.5, 1e16, 1e300,  -1e308,  inf,    -inf,  nan};
+  double DateTime::*const fields[] = {&DateTime::px,
+                                      &DateTime::py,
+                                      &DateTime::gmst,
+                                      &DateTime::delta_psi,
+                                      &DateTime::delta_epsilon,
+                                      &DateTime::mean_obliquity,
+                                      &DateTime::centuries_tt};
+  const auto shortest = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return std::string(text);
+  };
+  const auto expect_chain = [](const DateTime& t, const char* what) {
+    const Eigen::Matrix3d wg = t.gtod_to_itrf() * t.teme_to_gtod();
+    const Eigen::Matrix3d wge = wg * t.tod_to_teme();
+    const Eigen::Matrix3d wgen = wge * t.mod_to_tod();
+    const Eigen::Matrix3d chain = (wgen * t.j2000_to_mod()).transpose();
+    const Eigen::Matrix3d m = t.itrf_to_j2000();
+    EXPECT_EQ(std::memcmp(chain.data(), m.data(), sizeof(double) * 9), 0)
+        << what << "\nchain:\n"
+        << chain << "\nitrf_to_j2000:\n"
+        << m;
+  };
+  for (const DateTime& base : {DateTime(2020, 5, 17, 6, 30), DateTime(1750, 1, 1)}) {
+    for (size_t f = 0; f < std::size(fields); ++f) {
+      for (double v : values) {
+        DateTime t = base;
+        t.*fields[f] = v;
+        expect_chain(t, ("field " + std::to_string(f) + " = " + shortest(v)).c_str());
+      }
+    }
+    for (double v : values) {
+      DateTime t = base;
+      for (double DateTime::*field : fields) t.*field = v;
+      expect_chain(t, ("every field = " + shortest(v)).c_str());
+      // The identity chain, every zero entry a sum of zeros.
+      for (double DateTime::*field : fields) t.*field = 0.0;
+      t.*fields[0] = v;
+      expect_chain(t, ("all zero but px = " + shortest(v)).c_str());
     }
   }
 }

@@ -1,5 +1,6 @@
 """The arrays in a batch matrix list are built like a single instant's matrix."""
 
+import math
 import sys
 
 import numpy as np
@@ -43,3 +44,46 @@ def test_batch_lists_hold_only_new_objects():
     assert references == (2, 2)
     assert len({id(m.base) for m in matrices}) == 4
     assert all(isinstance(m, np.ndarray) for m in matrices)
+
+
+def hostile_instants():
+    """Instants whose assignable frame fields hold zeros of either sign,
+    subnormal, huge and non-finite values, alone and together."""
+    values = [0.0, -0.0, 5e-324, -1e-300, 1e16, -1e300, math.inf, -math.inf, math.nan]
+    instants = []
+    for fields in [(2020, 5, 17, 6, 30), (1750, 1, 1)]:
+        for name in ("px", "py", "gmst"):
+            for value in values:
+                t = tempyx.DateTime(*fields)
+                setattr(t, name, value)
+                instants.append(t)
+        for value in values:
+            t = tempyx.DateTime(*fields)
+            t.px = t.py = t.gmst = value
+            instants.append(t)
+    return instants
+
+
+@pytest.mark.parametrize(
+    "instants",
+    [
+        lambda: tempyx.linspace(tempyx.DateTime(1700, 1, 1), tempyx.DateTime(2400, 1, 1), 5001),
+        # Both ends of the Earth-orientation table.
+        lambda: tempyx.linspace(tempyx.DateTime(1992, 4, 28), tempyx.DateTime(1992, 5, 3), 999),
+        lambda: tempyx.linspace(tempyx.DateTime(2023, 11, 28), tempyx.DateTime(2023, 12, 3), 999),
+        lambda: tempyx.arange(
+            tempyx.DateTime(2016, 12, 31, 23, 59, 30),
+            tempyx.DateTime(2017, 1, 1, 0, 0, 30),
+            tempyx.TimeDelta(nanoseconds=250_000_000),
+        ),
+        lambda: tempyx.DateTimeArray(hostile_instants()),
+    ],
+    ids=["1700-2400", "table-start", "table-end", "leap-second", "assigned-fields"],
+)
+@pytest.mark.parametrize("name", ARRAY_MATRIX_ACCESSORS)
+def test_batch_matrices_are_the_single_instant_matrices_bit_for_bit(instants, name):
+    arr = instants()
+    batch = getattr(arr, name)()
+    single = [getattr(arr[i], name)() for i in range(len(arr))]
+    # Bytes, so that zero signs and NaN payloads count.
+    assert [m.tobytes(order="A") for m in batch] == [m.tobytes(order="A") for m in single]

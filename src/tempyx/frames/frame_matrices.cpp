@@ -1,6 +1,7 @@
 #include "tempyx/frames/frame_matrices.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "tempyx/data/constants.hpp"
 #include "tempyx/frames/cube.hpp"
@@ -11,6 +12,43 @@ namespace tempyx {
 namespace {
 // Arcseconds to radians through degrees: / 3600, then * pi / 180.
 double arcseconds_to_radians(double arcseconds) { return arcseconds / 3600 * PI / 180; }
+
+// The IAU 1976 precession angles zeta, z and theta, radians.
+struct PrecessionAngles {
+  double zeta;
+  double z;
+  double theta;
+};
+
+PrecessionAngles precession_angles_iau1976(double centuries_tt) {
+  const double t = centuries_tt;
+  const double t2 = t * t;
+  const double t3 = cube_as_pow(t);
+  return {arcseconds_to_radians(2306.2181 * t + 0.30188 * t2 + 0.017998 * t3),
+          arcseconds_to_radians(2306.2181 * t + 1.09468 * t2 + 0.018203 * t3),
+          arcseconds_to_radians(2004.3109 * t - 0.42665 * t2 - 0.041833 * t3)};
+}
+
+// A 3 x 3 matrix by rows, m[row][column].
+struct Rows {
+  double m[3][3];
+};
+
+// The product a * b rounded as Eigen's fixed-size 3 x 3 product rounds it
+// (without fused multiply-adds): rows 0 and 1 of a column are summed left to
+// right, (a_i0 b_0j + a_i1 b_1j) + a_i2 b_2j, row 2 right to left,
+// a_20 b_0j + (a_21 b_1j + a_22 b_2j).
+Rows product(const Rows& a, const Rows& b) {
+  Rows c;
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 2; ++i) {
+      c.m[i][j] = (a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j]) + a.m[i][2] * b.m[2][j];
+    }
+    c.m[2][j] = a.m[2][0] * b.m[0][j] + (a.m[2][1] * b.m[1][j] + a.m[2][2] * b.m[2][j]);
+  }
+  return c;
+}
+
 }  // namespace
 
 Eigen::Matrix3d polar_motion_matrix(double px_arcsec, double py_arcsec) {
@@ -40,14 +78,66 @@ Eigen::Matrix3d nutation_matrix(double mean_obliquity, const CosSin& mean_obliqu
 }
 
 Eigen::Matrix3d precession_matrix_iau1976(double centuries_tt) {
-  const double t = centuries_tt;
-  const double t2 = t * t;
-  const double t3 = cube_as_pow(t);
-  const double zeta = arcseconds_to_radians(2306.2181 * t + 0.30188 * t2 + 0.017998 * t3);
-  const double z = arcseconds_to_radians(2306.2181 * t + 1.09468 * t2 + 0.018203 * t3);
-  const double theta = arcseconds_to_radians(2004.3109 * t - 0.42665 * t2 - 0.041833 * t3);
-  const Eigen::Matrix3d a = rot3(-z) * rot2(theta);
-  return a * rot3(-zeta);
+  const PrecessionAngles angles = precession_angles_iau1976(centuries_tt);
+  const Eigen::Matrix3d a = rot3(-angles.z) * rot2(angles.theta);
+  return a * rot3(-angles.zeta);
+}
+
+bool itrf_to_j2000_written_out(double px_arcsec, double py_arcsec, double gmst, double delta_psi,
+                               double delta_epsilon, double mean_obliquity, double centuries_tt,
+                               Eigen::Matrix3d& result) {
+  // One cosine and sine per rotation, of the angles the five matrices take.
+  const CosSin p = cos_sin(-arcseconds_to_radians(px_arcsec));  // r2(-xp)
+  const CosSin q = cos_sin(-arcseconds_to_radians(py_arcsec));  // r1(-yp)
+  const CosSin g = cos_sin(gmst);                               // r3(gmst)
+  const CosSin o = cos_sin(mean_obliquity);                     // r1(eps), and cos(eps)
+  const CosSin e = cos_sin(delta_psi * o.c);                    // r3, equinox
+  const CosSin a = cos_sin(-mean_obliquity - delta_epsilon);    // r1(-eps - d_eps)
+  const CosSin b = cos_sin(-delta_psi);                         // r3(-d_psi)
+  const PrecessionAngles angles = precession_angles_iau1976(centuries_tt);
+  const CosSin z = cos_sin(-angles.z);     // r3(-z)
+  const CosSin t = cos_sin(angles.theta);  // r2(theta)
+  const CosSin x = cos_sin(-angles.zeta);  // r3(-zeta)
+
+  // r2(p) * r1(q), then times r3(g) and r3(e): a product with r3(c, s) turns
+  // columns 0 and 1 into (col0 c - col1 s, col0 s + col1 c), column 2 stays.
+  const double w01 = p.s * q.s;
+  const double w21 = -(p.c * q.s);
+  const double g00 = p.c * g.c - w01 * g.s;
+  const double g01 = p.c * g.s + w01 * g.c;
+  const double g10 = -(q.c * g.s);
+  const double g11 = q.c * g.c;
+  const double g20 = p.s * g.c - w21 * g.s;
+  const double g21 = p.s * g.s + w21 * g.c;
+  const Rows wge = {{{g00 * e.c - g01 * e.s, g00 * e.s + g01 * e.c, -(p.s * q.c)},
+                     {g10 * e.c - g11 * e.s, g10 * e.s + g11 * e.c, q.s},
+                     {g20 * e.c - g21 * e.s, g20 * e.s + g21 * e.c, p.c * q.c}}};
+  // Nutation, (r1(a) * r3(b)) * r1(o).
+  const double ab11 = a.c * b.c;
+  const double ab21 = -(a.s * b.c);
+  const Rows nutation = {{{b.c, b.s * o.c, b.s * o.s},
+                          {-(a.c * b.s), ab11 * o.c - a.s * o.s, ab11 * o.s + a.s * o.c},
+                          {a.s * b.s, ab21 * o.c - a.c * o.s, ab21 * o.s + a.c * o.c}}};
+  // Precession, (r3(z) * r2(t)) * r3(x).
+  const double zt00 = z.c * t.c;
+  const double zt10 = -(z.s * t.c);
+  const Rows precession = {{{zt00 * x.c - z.s * x.s, zt00 * x.s + z.s * x.c, -(z.c * t.s)},
+                            {zt10 * x.c - z.c * x.s, zt10 * x.s + z.c * x.c, z.s * t.s},
+                            {t.s * x.c, t.s * x.s, t.c}}};
+  const Rows j2000_to_itrf = product(product(wge, nutation), precession);
+
+  bool generic = true;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      const double magnitude = std::fabs(j2000_to_itrf.m[j][i]);
+      generic &= magnitude > 0 && magnitude <= std::numeric_limits<double>::max();
+    }
+  }
+  if (!generic) return false;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) result(i, j) = j2000_to_itrf.m[j][i];
+  }
+  return true;
 }
 
 }  // namespace tempyx

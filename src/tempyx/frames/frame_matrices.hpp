@@ -39,4 +39,21 @@ Eigen::Matrix3d nutation_matrix(double mean_obliquity, const CosSin& mean_obliqu
 //   theta = 2004.3109" T - 0.42665" T^2 - 0.041833" T^3.
 Eigen::Matrix3d precession_matrix_iau1976(double centuries_tt);
 
+// ITRF -> J2000, the whole chain of one instant: the transpose of
+//   polar_motion_matrix(px_arcsec, py_arcsec) * earth_rotation_matrix(gmst)
+//   * equinox_matrix(delta_psi, mean_obliquity)
+//   * nutation_matrix(mean_obliquity, delta_epsilon, delta_psi)
+//   * precession_matrix_iau1976(centuries_tt),
+// multiplied left to right, bit for bit as Eigen's 3 x 3 products give it.
+// Angles in radians as above, pole coordinates in arcseconds.  Each product
+// is written out without its structural zero and unit terms, keeping every
+// other operation and its order; that leaves every value unchanged except,
+// possibly, the sign of a zero, and those reach only entries that are zeros
+// themselves.  So where an entry comes out zero, infinite or NaN, the result
+// is not written and false is returned: the caller forms the chain with the
+// Eigen products instead.  No heap allocation.
+bool itrf_to_j2000_written_out(double px_arcsec, double py_arcsec, double gmst, double delta_psi,
+                               double delta_epsilon, double mean_obliquity, double centuries_tt,
+                               Eigen::Matrix3d& result);
+
 }  // namespace tempyx

@@ -166,6 +166,11 @@ Eigen::Matrix3d DateTime::mod_to_tod() const {
 Eigen::Matrix3d DateTime::j2000_to_mod() const { return precession_matrix_iau1976(centuries_tt); }
 
 Eigen::Matrix3d DateTime::itrf_to_j2000() const {
+  Eigen::Matrix3d m;
+  if (itrf_to_j2000_written_out(px, py, gmst, delta_psi, delta_epsilon, mean_obliquity,
+                                centuries_tt, m)) {
+    return m;
+  }
   // The product of the five methods' matrices; the mean obliquity's cosine
   // and sine serve both the equinox and the nutation rotation.
   const CosSin obliquity = cos_sin(mean_obliquity);
