@@ -10,6 +10,7 @@
 #include <pybind11/stl.h>
 #include <pybind11/typing.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -162,40 +163,79 @@ struct NewReferences {
   }
 };
 
-void free_matrix_copy(PyObject* capsule) {
-  delete static_cast<Eigen::Matrix3d*>(PyCapsule_GetPointer(capsule, nullptr));
+// Heap copies of up to MATRIX_BLOCK consecutive matrices of a batch in one
+// allocation: a header, then the matrices, column-major, 9 doubles each.
+// Each array's capsule holds one of them; the block is freed when the last
+// is released, so a matrix kept alone keeps at most one block (4.6 KB) alive.
+// Blocks are only released with the interpreter lock held (by a capsule's
+// destructor or by the batch that built them), so the count needs no atomics.
+constexpr size_t MATRIX_BLOCK = 64;
+constexpr size_t MATRIX_DOUBLES = 9;
+
+struct MatrixBlock {
+  size_t live;  // matrices of the block still held
+
+  double* matrix(size_t k) { return reinterpret_cast<double*>(this + 1) + k * MATRIX_DOUBLES; }
+
+  // A block for count matrices, each held once.  Throws std::bad_alloc.
+  static MatrixBlock* allocate(size_t count) {
+    void* memory = std::malloc(sizeof(MatrixBlock) + count * MATRIX_DOUBLES * sizeof(double));
+    if (memory == nullptr) throw std::bad_alloc();
+    return new (memory) MatrixBlock{count};
+  }
+
+  // Lets go of `count` of the block's matrices, freeing it after the last.
+  static void release(MatrixBlock* block, size_t count) {
+    block->live -= count;
+    if (block->live == 0) std::free(block);
+  }
+};
+static_assert(sizeof(MatrixBlock) % alignof(double) == 0, "matrices follow the header");
+
+void release_capsule_matrix(PyObject* capsule) {
+  MatrixBlock::release(static_cast<MatrixBlock*>(PyCapsule_GetPointer(capsule, nullptr)), 1);
 }
 
-// Heap copies of matrices, each freed with this holder unless handed on.
+// The blocks of one batch, in element order; matrices 0 .. handed_on - 1
+// are held by capsules, the holder releases the rest.
 struct MatrixCopies {
-  std::vector<Eigen::Matrix3d*> copies;
+  std::vector<MatrixBlock*> blocks;
+  size_t size = 0;  // matrices in all blocks
+  size_t handed_on = 0;
   MatrixCopies() = default;
   MatrixCopies(const MatrixCopies&) = delete;
   MatrixCopies& operator=(const MatrixCopies&) = delete;
   ~MatrixCopies() {
-    for (Eigen::Matrix3d* m : copies) delete m;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+      const size_t first = b * MATRIX_BLOCK;
+      const size_t count = std::min(MATRIX_BLOCK, size - first);
+      const size_t handed = handed_on > first ? std::min(handed_on - first, count) : 0;
+      if (handed < count) MatrixBlock::release(blocks[b], count - handed);
+    }
   }
 };
 
-// A heap copy of a 3 x 3 matrix as a new float64 NumPy array, the same array
-// pybind11's Eigen conversion of a returned matrix makes: the copy owned by
-// a capsule set as the array's base, shape (3, 3), strides (8, 24)
-// (column-major), writeable, not owning its data.  Built directly, without
-// that conversion's temporary empty array and shape vectors.  Takes the copy
-// over (copy is set to null), also when it throws.  double_type is NumPy's
-// float64 descriptor; each array takes a reference.
-PyObject* matrix_to_array(Eigen::Matrix3d*& copy, PyObject* double_type) {
+// One matrix of a block as a new float64 NumPy array, the same array
+// pybind11's Eigen conversion of a returned matrix makes: the data owned by
+// a capsule set as the array's base (the capsule holds the block), shape
+// (3, 3), strides (8, 24) (column-major, filled in by NumPy), writeable, not
+// owning its data.  Built directly, without that conversion's temporary empty
+// array and shape vectors.  The capsule takes over the block's hold on the
+// matrix, also when it throws.  double_type is NumPy's float64 descriptor;
+// each array takes a reference.
+PyObject* matrix_to_array(MatrixBlock* block, double* data, PyObject* double_type) {
   auto& api = py::detail::npy_api::get();
-  double* data = copy->data();
-  PyObject* base = PyCapsule_New(copy, nullptr, &free_matrix_copy);
-  if (base == nullptr) throw py::error_already_set();  // the holder still frees copy
-  copy = nullptr;
+  PyObject* base = PyCapsule_New(block, nullptr, &release_capsule_matrix);
+  if (base == nullptr) {
+    MatrixBlock::release(block, 1);
+    throw py::error_already_set();
+  }
   Py_intptr_t shape[2] = {3, 3};
-  Py_intptr_t strides[2] = {sizeof(double), 3 * sizeof(double)};
   Py_INCREF(double_type);
-  PyObject* array =
-      api.PyArray_NewFromDescr_(api.PyArray_Type_, double_type, 2, shape, strides, data,
-                                py::detail::npy_api::NPY_ARRAY_WRITEABLE_, nullptr);
+  PyObject* array = api.PyArray_NewFromDescr_(
+      api.PyArray_Type_, double_type, 2, shape, nullptr, data,
+      py::detail::npy_api::NPY_ARRAY_F_CONTIGUOUS_ | py::detail::npy_api::NPY_ARRAY_WRITEABLE_,
+      nullptr);
   if (array == nullptr) {
     Py_DECREF(base);
     throw py::error_already_set();
@@ -222,9 +262,15 @@ py::typing::List<Eigen::Matrix3d> gather_matrix(const DateTimeArray& array) {
   MatrixCopies matrices;
   {
     py::gil_scoped_release release;
-    matrices.copies.reserve(n);
+    matrices.blocks.reserve((n + MATRIX_BLOCK - 1) / MATRIX_BLOCK);
     for (size_t i = 0; i < n; ++i) {
-      matrices.copies.push_back(new Eigen::Matrix3d((array.datetimes[i].*Method)()));
+      const size_t k = i % MATRIX_BLOCK;
+      if (k == 0) {
+        matrices.blocks.push_back(MatrixBlock::allocate(std::min(MATRIX_BLOCK, n - i)));
+        matrices.size = i + matrices.blocks.back()->live;
+      }
+      Eigen::Map<Eigen::Matrix3d>(matrices.blocks.back()->matrix(k)) =
+          (array.datetimes[i].*Method)();
       if (i % tempyx::POLL_INTERVAL == tempyx::POLL_INTERVAL - 1) poll_signals();
     }
   }
@@ -234,7 +280,10 @@ py::typing::List<Eigen::Matrix3d> gather_matrix(const DateTimeArray& array) {
     if (i % tempyx::POLL_INTERVAL == tempyx::POLL_INTERVAL - 1 && PyErr_CheckSignals() != 0) {
       throw py::error_already_set();
     }
-    arrays.objects.push_back(matrix_to_array(matrices.copies[i], double_type.ptr()));
+    MatrixBlock* block = matrices.blocks[i / MATRIX_BLOCK];
+    matrices.handed_on = i + 1;
+    arrays.objects.push_back(
+        matrix_to_array(block, block->matrix(i % MATRIX_BLOCK), double_type.ptr()));
   }
   return py::reinterpret_steal<py::typing::List<Eigen::Matrix3d>>(arrays.into_list());
 }
