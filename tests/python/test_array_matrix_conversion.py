@@ -1,5 +1,6 @@
 """The arrays in a batch matrix list are built like a single instant's matrix."""
 
+import gc
 import math
 import sys
 
@@ -87,3 +88,20 @@ def test_batch_matrices_are_the_single_instant_matrices_bit_for_bit(instants, na
     single = [getattr(arr[i], name)() for i in range(len(arr))]
     # Bytes, so that zero signs and NaN payloads count.
     assert [m.tobytes(order="A") for m in batch] == [m.tobytes(order="A") for m in single]
+
+
+def test_a_matrix_outlives_the_rest_of_its_batch():
+    # The heap copies of neighbouring matrices share allocations: dropping the
+    # list and every other matrix must leave a kept one intact and alone.
+    arr = tempyx.linspace(tempyx.DateTime(2020, 1, 1), tempyx.DateTime(2020, 2, 1), 300)
+    matrices = arr.itrf_to_j2000()
+    kept = {k: matrices[k] for k in (0, 63, 64, 150, 299)}
+    del matrices
+    gc.collect()
+    for k, m in kept.items():
+        assert m.tobytes(order="A") == arr[k].itrf_to_j2000().tobytes(order="A")
+        references = sys.getrefcount(m.base)  # the capsule, held by its array alone
+        assert references == 2
+    m = kept[150]
+    m[:] = 0.0
+    assert kept[64].tobytes(order="A") == arr[64].itrf_to_j2000().tobytes(order="A")

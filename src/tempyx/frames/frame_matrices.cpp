@@ -86,18 +86,20 @@ Eigen::Matrix3d precession_matrix_iau1976(double centuries_tt) {
 bool itrf_to_j2000_written_out(double px_arcsec, double py_arcsec, double gmst, double delta_psi,
                                double delta_epsilon, double mean_obliquity, double centuries_tt,
                                Eigen::Matrix3d& result) {
-  // One cosine and sine per rotation, of the angles the five matrices take.
-  const CosSin p = cos_sin(-arcseconds_to_radians(px_arcsec));  // r2(-xp)
-  const CosSin q = cos_sin(-arcseconds_to_radians(py_arcsec));  // r1(-yp)
-  const CosSin g = cos_sin(gmst);                               // r3(gmst)
-  const CosSin o = cos_sin(mean_obliquity);                     // r1(eps), and cos(eps)
-  const CosSin e = cos_sin(delta_psi * o.c);                    // r3, equinox
-  const CosSin a = cos_sin(-mean_obliquity - delta_epsilon);    // r1(-eps - d_eps)
-  const CosSin b = cos_sin(-delta_psi);                         // r3(-d_psi)
+  // The angles the five matrices take, then one cosine and sine of each.
+  const double polar_x = -arcseconds_to_radians(px_arcsec);  // r2(-xp)
+  const double polar_y = -arcseconds_to_radians(py_arcsec);  // r1(-yp)
   const PrecessionAngles angles = precession_angles_iau1976(centuries_tt);
-  const CosSin z = cos_sin(-angles.z);     // r3(-z)
-  const CosSin t = cos_sin(angles.theta);  // r2(theta)
-  const CosSin x = cos_sin(-angles.zeta);  // r3(-zeta)
+  const CosSin o = cos_sin(mean_obliquity);  // r1(eps), and cos(eps)
+  const CosSin p = cos_sin(polar_x);
+  const CosSin q = cos_sin(polar_y);
+  const CosSin g = cos_sin(gmst);                             // r3(gmst)
+  const CosSin e = cos_sin(delta_psi * o.c);                  // r3, equinox
+  const CosSin a = cos_sin(-mean_obliquity - delta_epsilon);  // r1(-eps - d_eps)
+  const CosSin b = cos_sin(-delta_psi);                       // r3(-d_psi)
+  const CosSin z = cos_sin(-angles.z);                        // r3(-z)
+  const CosSin t = cos_sin(angles.theta);                     // r2(theta)
+  const CosSin x = cos_sin(-angles.zeta);                     // r3(-zeta)
 
   // r2(p) * r1(q), then times r3(g) and r3(e): a product with r3(c, s) turns
   // columns 0 and 1 into (col0 c - col1 s, col0 s + col1 c), column 2 stays.

@@ -4,8 +4,6 @@
 
 namespace tempyx {
 
-CosSin cos_sin(double angle) { return CosSin{std::cos(angle), std::sin(angle)}; }
-
 Eigen::Matrix3d rot1(double angle) { return rot1(cos_sin(angle)); }
 
 Eigen::Matrix3d rot1(const CosSin& angle) {

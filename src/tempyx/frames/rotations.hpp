@@ -10,6 +10,7 @@
 //   r3: (c, s, 0), (-s, c, 0), (0, 0, 1)
 
 #include <Eigen/Core>
+#include <cmath>
 
 namespace tempyx {
 
@@ -19,7 +20,8 @@ struct CosSin {
   double c;
   double s;
 };
-CosSin cos_sin(double angle);
+// Inline, so that the compiler forms both with one sincos call in place.
+inline CosSin cos_sin(double angle) { return CosSin{std::cos(angle), std::sin(angle)}; }
 
 // Fixed-size forms, used by the frame matrices (no heap allocation).
 Eigen::Matrix3d rot1(double angle);
