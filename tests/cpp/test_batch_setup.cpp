@@ -17,6 +17,7 @@
 
 #include "tempyx/data/eop.hpp"
 #include "tempyx/frames/nutation.hpp"
+#include "tempyx/frames/trig.hpp"
 #include "tempyx/time/datetime.hpp"
 #include "tempyx/time/julian_date.hpp"
 #include "tempyx/time/sequences.hpp"
@@ -165,6 +166,35 @@ TEST(BatchSetup, NutationLanesEqualTheOneInstantSeries) {
       EXPECT_EQ(bits(portable[j].delta_psi), bits(one_portable.delta_psi));
       EXPECT_EQ(bits(portable[j].delta_epsilon), bits(one_portable.delta_epsilon));
       EXPECT_EQ(bits(portable[j].sin_omega), bits(std::sin(tempyx::moon_node_longitude(t[j]))));
+    }
+  }
+}
+
+// GAST's cosine of the mean obliquity and sine of twice the Moon's node come
+// four at a time in the many-instant set-up and one at a time in the
+// one-instant set-up and gast_iau1994: a lane's value must not depend on the
+// other lanes, and the portable form is the C library's.
+TEST(BatchSetup, TrigLanesDependOnTheirOwnAngleOnly) {
+  std::mt19937_64 engine(1994);
+  std::uniform_real_distribution<double> angle(-800.0, 800.0);
+  for (int k = 0; k < 20000; ++k) {
+    double x[tempyx::TRIG_LANES];
+    for (double& a : x) a = k % 5 == 0 ? 0.40909280422232897 + angle(engine) * 1e-6 : angle(engine);
+    double s[tempyx::TRIG_LANES];
+    double c[tempyx::TRIG_LANES];
+    double sp[tempyx::TRIG_LANES];
+    double cp[tempyx::TRIG_LANES];
+    tempyx::sin_lanes(x, s);
+    tempyx::cos_lanes(x, c);
+    tempyx::detail::sin_lanes_portable(x, sp);
+    tempyx::detail::cos_lanes_portable(x, cp);
+    for (int j = 0; j < tempyx::TRIG_LANES; ++j) {
+      ASSERT_EQ(bits(s[j]), bits(tempyx::sin_of(x[j]))) << x[j];
+      ASSERT_EQ(bits(c[j]), bits(tempyx::cos_of(x[j]))) << x[j];
+      ASSERT_EQ(bits(sp[j]), bits(std::sin(x[j]))) << x[j];
+      ASSERT_EQ(bits(cp[j]), bits(std::cos(x[j]))) << x[j];
+      ASSERT_NEAR(s[j], sp[j], 4e-16 * 800) << x[j];
+      ASSERT_NEAR(c[j], cp[j], 4e-16 * 800) << x[j];
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <stdexcept>
 
 #include "tempyx/time/julian_date.hpp"
 
@@ -56,12 +57,34 @@ bool method_day_rounds_up(double jd) {
   return static_cast<int32_t>((jd + 0.5 - z) + f.day) != f.day;
 }
 
+bool same_fields(const CalendarFields& a, const CalendarFields& r) {
+  return a.year == r.year && a.month == r.month && a.day == r.day && a.hour == r.hour &&
+         a.minute == r.minute && a.second == r.second && a.nanosecond == r.nanosecond;
+}
+
+// One converter for every check of this file, so that the date it keeps meets
+// day numbers in order, at random, and alternating either side of midnights.
+tempyx::JulianDateConverter& shared_converter() {
+  static tempyx::JulianDateConverter converter;
+  return converter;
+}
+
 void expect_same_fields(double jd) {
   const CalendarFields a = calendar_fields_of_julian_date(jd);
-  const CalendarFields r = meeus_reference(jd);
-  ASSERT_TRUE(a.year == r.year && a.month == r.month && a.day == r.day && a.hour == r.hour &&
-              a.minute == r.minute && a.second == r.second && a.nanosecond == r.nanosecond)
-      << "jd = " << jd;
+  ASSERT_TRUE(same_fields(a, meeus_reference(jd))) << "jd = " << jd;
+  ASSERT_TRUE(same_fields(shared_converter()(jd), a)) << "converter, jd = " << jd;
+}
+
+TEST(JulianDateConverter, RefusesWhatTheConversionRefusesAndKeepsItsDate) {
+  tempyx::JulianDateConverter convert;
+  const double noon = 2459000.0;
+  EXPECT_TRUE(same_fields(convert(noon), calendar_fields_of_julian_date(noon)));
+  for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 2147483647.5, -2147483649.0}) {
+    EXPECT_THROW(convert(bad), std::invalid_argument) << bad;
+  }
+  for (double jd : {noon + 0.25, noon - 0.75, noon + 0.25, 2147483646.4, -2147483648.5}) {
+    EXPECT_TRUE(same_fields(convert(jd), calendar_fields_of_julian_date(jd))) << jd;
+  }
 }
 
 TEST(CalendarFieldsOfJulianDate, EveryDayNumberFromMinus4712To9999) {

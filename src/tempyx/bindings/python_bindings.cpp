@@ -100,12 +100,20 @@ void init_once(py::detail::value_and_holder& self, Args... args) {
 // (one float, or one new 3 x 3 array with its own copy, per element, in
 // element order) without an intermediate native sequence.  Their values
 // equal the native DateTimeArray accessors of the same names.
+//
+// The records are read one field per 176 bytes, which the CPU's prefetcher
+// does not run ahead of while each float is allocated; the field
+// FIELD_PREFETCH records ahead is requested before each float is made.
+constexpr int32_t FIELD_PREFETCH = 16;
+
 template <double DateTime::*Field>
 py::typing::List<double> gather_field(const DateTimeArray& array) {
   const int32_t n = array.size();
   py::typing::List<double> values(static_cast<size_t>(n));
+  const DateTime* records = array.datetimes.data();
   for (int32_t i = 0; i < n; ++i) {
-    PyObject* value = PyFloat_FromDouble(array.datetimes[static_cast<size_t>(i)].*Field);
+    if (i + FIELD_PREFETCH < n) __builtin_prefetch(&(records[i + FIELD_PREFETCH].*Field));
+    PyObject* value = PyFloat_FromDouble(records[i].*Field);
     if (value == nullptr) throw py::error_already_set();
     PyList_SET_ITEM(values.ptr(), i, value);
   }

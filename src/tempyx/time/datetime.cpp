@@ -9,6 +9,7 @@
 #include "tempyx/frames/earth_rotation.hpp"
 #include "tempyx/frames/frame_matrices.hpp"
 #include "tempyx/frames/nutation.hpp"
+#include "tempyx/frames/trig.hpp"
 #include "tempyx/time/checked.hpp"
 
 namespace tempyx {
@@ -67,45 +68,75 @@ namespace {
 
 using detail::SeriesPath;
 
-// The part of setup before the nutation series: the carry, the four time
-// scales, the table look-ups, the mean obliquity and GMST.  Returns T^3 as
-// pow gives it, formed once for every polynomial of the instant.
-double set_up_before_nutation(DateTime& t) {
-  carry(t.nanosecond, 1000000000, t.second, "second");
-  carry(t.second, 60, t.minute, "minute");
-  carry(t.minute, 60, t.hour, "hour");
-  carry(t.hour, 24, t.day, "day");
+// The part of setup before the nutation series, for the N records of group:
+// the carry, the four time scales, the table look-ups, the mean obliquity
+// and GMST.  Writes T^3 as pow gives it into centuries_cubed, formed once for
+// every polynomial of the instant.  Each stage runs over the group before the
+// next begins, so that the instants' chains of divisions overlap in the CPU;
+// every record gets exactly the operations it gets alone (N = 1).
+template <size_t N>
+void set_up_before_nutation(DateTime* group, double (&centuries_cubed)[N]) {
+  for (size_t j = 0; j < N; ++j) {
+    DateTime& t = group[j];
+    carry(t.nanosecond, 1000000000, t.second, "second");
+    carry(t.second, 60, t.minute, "minute");
+    carry(t.minute, 60, t.hour, "hour");
+    carry(t.hour, 24, t.day, "day");
+  }
+  for (size_t j = 0; j < N; ++j) {
+    DateTime& t = group[j];
+    t.jd_utc = julian_date(t);
+    t.mjd_utc = t.jd_utc - MJD_OFFSET;
+  }
+  for (size_t j = 0; j < N; ++j) {
+    DateTime& t = group[j];
+    t.tai_minus_utc = tai_minus_utc_at(t.jd_utc);
+    const EopValues eop = eop_at(t.mjd_utc);
+    t.ut1_minus_utc = eop.ut1_minus_utc;
+    t.px = eop.px;
+    t.py = eop.py;
+  }
+  for (size_t j = 0; j < N; ++j) {
+    DateTime& t = group[j];
+    t.jd_ut1 = t.jd_utc + t.ut1_minus_utc / SECONDS_PER_DAY;
+    t.jd_tai = t.jd_utc + t.tai_minus_utc / SECONDS_PER_DAY;
+    t.mjd_ut1 = t.mjd_utc + t.ut1_minus_utc / SECONDS_PER_DAY;
+    t.mjd_tai = t.mjd_utc + t.tai_minus_utc / SECONDS_PER_DAY;
+    t.jd_tt = t.jd_tai + TT_MINUS_TAI / SECONDS_PER_DAY;
+    t.mjd_tt = t.mjd_tai + TT_MINUS_TAI / SECONDS_PER_DAY;
+    t.centuries_tt = (t.jd_tt - JD_J2000) / DAYS_PER_JULIAN_CENTURY;
+  }
+  for (size_t j = 0; j < N; ++j) centuries_cubed[j] = cube_as_pow(group[j].centuries_tt);
+  for (size_t j = 0; j < N; ++j) {
+    DateTime& t = group[j];
+    t.mean_obliquity = mean_obliquity_iau1980(t.centuries_tt, centuries_cubed[j]);
+  }
+  for (size_t j = 0; j < N; ++j) group[j].gmst = gmst_iau1982(group[j].jd_ut1);
+}
 
-  t.jd_utc = julian_date(t);
-  t.mjd_utc = t.jd_utc - MJD_OFFSET;
-
-  t.tai_minus_utc = tai_minus_utc_at(t.jd_utc);
-  const EopValues eop = eop_at(t.mjd_utc);
-  t.ut1_minus_utc = eop.ut1_minus_utc;
-
-  t.jd_ut1 = t.jd_utc + t.ut1_minus_utc / SECONDS_PER_DAY;
-  t.jd_tai = t.jd_utc + t.tai_minus_utc / SECONDS_PER_DAY;
-  t.mjd_ut1 = t.mjd_utc + t.ut1_minus_utc / SECONDS_PER_DAY;
-  t.mjd_tai = t.mjd_utc + t.tai_minus_utc / SECONDS_PER_DAY;
-  t.jd_tt = t.jd_tai + TT_MINUS_TAI / SECONDS_PER_DAY;
-  t.mjd_tt = t.mjd_tai + TT_MINUS_TAI / SECONDS_PER_DAY;
-  t.centuries_tt = (t.jd_tt - JD_J2000) / DAYS_PER_JULIAN_CENTURY;
-
-  const double centuries_cubed = cube_as_pow(t.centuries_tt);
-  t.mean_obliquity = mean_obliquity_iau1980(t.centuries_tt, centuries_cubed);
-  t.gmst = gmst_iau1982(t.jd_ut1);
-  t.px = eop.px;
-  t.py = eop.py;
-  return centuries_cubed;
+// The cosines and sines GAST takes for TRIG_LANES instants at once, by the
+// form of `path`: out_cos[j] = cos(mean_obliquity[j]), out_sin[j] =
+// sin(two_omega[j]).
+void sidereal_trig(SeriesPath path, const double (&mean_obliquity)[TRIG_LANES],
+                   const double (&two_omega)[TRIG_LANES], double (&out_cos)[TRIG_LANES],
+                   double (&out_sin)[TRIG_LANES]) {
+  if (path == SeriesPath::portable) {
+    detail::cos_lanes_portable(mean_obliquity, out_cos);
+    detail::sin_lanes_portable(two_omega, out_sin);
+  } else {
+    cos_lanes(mean_obliquity, out_cos);
+    sin_lanes(two_omega, out_sin);
+  }
 }
 
 // The rest of setup: the nutation fields and GAST, which shares the Moon's
 // node and its sine with the series.
-void set_up_after_nutation(DateTime& t, const NutationTerms& nutation) {
+void set_up_after_nutation(DateTime& t, const NutationTerms& nutation, double cos_mean_obliquity,
+                           double sin_two_omega) {
   t.delta_psi = nutation.delta_psi;
   t.delta_epsilon = nutation.delta_epsilon;
-  t.gast = gast_iau1994_from_terms(t.gmst, t.delta_psi, std::cos(t.mean_obliquity), nutation.omega,
-                                   nutation.sin_omega);
+  t.gast = gast_iau1994_from_terms(t.gmst, t.delta_psi, cos_mean_obliquity, nutation.sin_omega,
+                                   sin_two_omega);
 }
 
 }  // namespace
@@ -113,22 +144,37 @@ void set_up_after_nutation(DateTime& t, const NutationTerms& nutation) {
 namespace detail {
 
 void set_up_instant(DateTime& record, SeriesPath path) {
-  const double centuries_cubed = set_up_before_nutation(record);
+  double cubed[1];
+  set_up_before_nutation(&record, cubed);
+  const double centuries_cubed = cubed[0];
   const double t = record.centuries_tt;
-  set_up_after_nutation(record, path == SeriesPath::portable
-                                    ? nutation_iau1980_terms_portable(t, centuries_cubed)
-                                    : nutation_iau1980_terms(t, centuries_cubed));
+  const NutationTerms terms = path == SeriesPath::portable
+                                  ? nutation_iau1980_terms_portable(t, centuries_cubed)
+                                  : nutation_iau1980_terms(t, centuries_cubed);
+  // Every lane holds this instant's angles: a lane's value is that of the
+  // same angle in any lane of the many-instant form.
+  const double mean_obliquity[TRIG_LANES] = {record.mean_obliquity, record.mean_obliquity,
+                                             record.mean_obliquity, record.mean_obliquity};
+  const double two_omega = 2 * terms.omega;
+  const double two_omegas[TRIG_LANES] = {two_omega, two_omega, two_omega, two_omega};
+  double cosines[TRIG_LANES];
+  double sines[TRIG_LANES];
+  sidereal_trig(path, mean_obliquity, two_omegas, cosines, sines);
+  set_up_after_nutation(record, terms, cosines[0], sines[0]);
 }
 
 void set_up_instants(DateTime* records, size_t count, SeriesPath path) {
+  static_assert(NUTATION_BATCH == TRIG_LANES, "one instant per lane in both");
   size_t i = 0;
   for (; i + NUTATION_BATCH <= count; i += NUTATION_BATCH) {
     DateTime* group = records + i;
     double centuries_tt[NUTATION_BATCH];
     double centuries_cubed[NUTATION_BATCH];
+    double mean_obliquity[NUTATION_BATCH];
+    set_up_before_nutation(group, centuries_cubed);
     for (int j = 0; j < NUTATION_BATCH; ++j) {
-      centuries_cubed[j] = set_up_before_nutation(group[j]);
       centuries_tt[j] = group[j].centuries_tt;
+      mean_obliquity[j] = group[j].mean_obliquity;
     }
     NutationTerms terms[NUTATION_BATCH];
     if (path == SeriesPath::portable) {
@@ -136,7 +182,14 @@ void set_up_instants(DateTime* records, size_t count, SeriesPath path) {
     } else {
       nutation_iau1980_terms_batch(centuries_tt, centuries_cubed, terms);
     }
-    for (int j = 0; j < NUTATION_BATCH; ++j) set_up_after_nutation(group[j], terms[j]);
+    double two_omega[NUTATION_BATCH];
+    for (int j = 0; j < NUTATION_BATCH; ++j) two_omega[j] = 2 * terms[j].omega;
+    double cosines[NUTATION_BATCH];
+    double sines[NUTATION_BATCH];
+    sidereal_trig(path, mean_obliquity, two_omega, cosines, sines);
+    for (int j = 0; j < NUTATION_BATCH; ++j) {
+      set_up_after_nutation(group[j], terms[j], cosines[j], sines[j]);
+    }
   }
   for (; i < count; ++i) set_up_instant(records[i], path);
 }

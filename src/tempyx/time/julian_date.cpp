@@ -29,7 +29,12 @@ int64_t floor_div(int64_t n, int64_t d) {
 
 }  // namespace
 
-CalendarFields calendar_fields_of_julian_date(double jd) {
+namespace {
+
+// The day number floor(jd + 0.5) of a Julian date, checked: throws
+// std::invalid_argument when jd is not finite or the day number does not fit a
+// signed 32-bit integer.
+int64_t checked_day_number(double jd) {
   if (!std::isfinite(jd)) {
     throw std::invalid_argument("jd_to_datetime: Julian date is not finite");
   }
@@ -41,8 +46,11 @@ CalendarFields calendar_fields_of_julian_date(double jd) {
     throw std::invalid_argument(std::string("jd_to_datetime: the day number of Julian date ") +
                                 text + " does not fit a 32-bit integer");
   }
-  const int64_t z = static_cast<int64_t>(z_real);
+  return static_cast<int64_t>(z_real);
+}
 
+// Year, month and day of day number z (the rest of the fields unwritten).
+void set_date_of_day_number(int64_t z, CalendarFields& f) {
   // Meeus's floors of quotients, taken in integers.  Each equals the floor of
   // the floating-point quotient of the method bit for bit: a quotient that
   // is not whole lies farther from the nearest integer than the rounding of
@@ -70,11 +78,13 @@ CalendarFields calendar_fields_of_julian_date(double jd) {
   // fraction jd + 0.5 - z lies in [0, 1), exactly.  Taken apart, because the
   // double sum rounds up to the next day when the fraction is within an ulp
   // of 1 (the last instant before a midnight, |jd| below about 200).
-  CalendarFields f;
   f.day = static_cast<int32_t>(b - d - floor_div(306001 * e, 10000));
   f.month = static_cast<int32_t>(e - 1 - 12 * (e / 14));
   f.year = static_cast<int32_t>(g - 4715 - (f.month + 7) / 10);
+}
 
+// Hour, minute, second and nanosecond of finite jd (the rest unwritten).
+void set_time_of_day(double jd, CalendarFields& f) {
   // fmod(x, 1) of x = jd - floor(jd) + 0.5 in [0.5, 1.5]: x - 1 is exact there.
   const double since_midnight = jd - floor_exact(jd) + 0.5;
   const double day_fraction = since_midnight < 1 ? since_midnight : since_midnight - 1;
@@ -85,6 +95,25 @@ CalendarFields calendar_fields_of_julian_date(double jd) {
   s = s - 60 * f.minute;
   f.second = static_cast<int32_t>(s);
   f.nanosecond = static_cast<int32_t>((s - f.second) * 1e9);
+}
+
+}  // namespace
+
+CalendarFields calendar_fields_of_julian_date(double jd) {
+  CalendarFields f;
+  set_date_of_day_number(checked_day_number(jd), f);
+  set_time_of_day(jd, f);
+  return f;
+}
+
+CalendarFields JulianDateConverter::operator()(double jd) {
+  const int64_t z = checked_day_number(jd);
+  if (z != day_number_) {
+    set_date_of_day_number(z, date_);
+    day_number_ = z;
+  }
+  CalendarFields f = date_;
+  set_time_of_day(jd, f);
   return f;
 }
 

@@ -31,6 +31,19 @@ struct CalendarFields {
 // number floor(jd + 0.5) does not fit a signed 32-bit integer.
 CalendarFields calendar_fields_of_julian_date(double jd);
 
+// calendar_fields_of_julian_date for many Julian dates in a row, bit for bit
+// the same fields and exceptions.  The calendar date of the last day number
+// converted is kept, so that successive instants of one day share its
+// computation; a converter belongs to one caller (one loop, one thread).
+class JulianDateConverter {
+ public:
+  CalendarFields operator()(double jd);
+
+ private:
+  int64_t day_number_ = INT64_MIN;  // no Julian date has this day number
+  CalendarFields date_{};           // year, month and day of day_number_
+};
+
 // Whether calendar_fields_of_julian_date accepts jd: finite, with a day
 // number floor(jd + 0.5) that fits a signed 32-bit integer.
 bool has_calendar_fields(double jd);

@@ -102,10 +102,11 @@ std::vector<DateTime> build(const char* function, int32_t count, JulianDateOf ju
   }
   std::vector<DateTime> instants = reserved(function, count);
   int32_t since_poll = 0;
+  JulianDateConverter calendar_fields;
   for (int32_t begin = 0; begin < count; begin += std::min(CHUNK, count - begin)) {
     const int32_t end = begin + std::min(CHUNK, count - begin);
     for (int32_t i = begin; i < end; ++i) {
-      const CalendarFields f = calendar_fields_of_julian_date(julian_date_of(i));
+      const CalendarFields f = calendar_fields(julian_date_of(i));
       instants.emplace_back(DateTime::FieldsOnly{}, f.year, f.month, f.day, f.hour, f.minute,
                             f.second, f.nanosecond);
     }
