@@ -20,8 +20,17 @@ struct CosSin {
   double c;
   double s;
 };
-// Inline, so that the compiler forms both with one sincos call in place.
-inline CosSin cos_sin(double angle) { return CosSin{std::cos(angle), std::sin(angle)}; }
+// Inline, one call in place; with the GNU C library, its sincos, whose values
+// are its cos and sin.
+inline CosSin cos_sin(double angle) {
+#if defined(__GLIBC__)
+  CosSin r;
+  ::sincos(angle, &r.s, &r.c);
+  return r;
+#else
+  return CosSin{std::cos(angle), std::sin(angle)};
+#endif
+}
 
 // Fixed-size forms, used by the frame matrices (no heap allocation).
 Eigen::Matrix3d rot1(double angle);
