@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "tempyx/time/julian_date.hpp"
 
@@ -73,6 +74,41 @@ void expect_same_fields(double jd) {
   const CalendarFields a = calendar_fields_of_julian_date(jd);
   ASSERT_TRUE(same_fields(a, meeus_reference(jd))) << "jd = " << jd;
   ASSERT_TRUE(same_fields(shared_converter()(jd), a)) << "converter, jd = " << jd;
+}
+
+TEST(JulianDateConverter, ManyAtOnceEqualOneByOne) {
+  // Clocks go four at a time through vector registers where the CPU has them:
+  // random dates, every ulp next to midnights and whole seconds, and counts
+  // that leave one to three for the one-by-one tail.
+  std::mt19937_64 engine(1858);
+  std::uniform_real_distribution<double> everywhere(-2147483648.0, 2147483647.0);
+  std::uniform_real_distribution<double> modern(2400000.5, 2500000.5);
+  std::vector<double> jds;
+  for (int i = 0; i < 200000; ++i) jds.push_back(i % 2 ? everywhere(engine) : modern(engine));
+  for (int k = -20; k <= 20; ++k) {
+    for (double edge : {k + 0.5, 2459000.5 + k, 2459000.5 + k / 86400.0, 2459000.5 + k / 1440.0}) {
+      double below = edge;
+      double above = edge;
+      for (int step = 0; step < 40; ++step) {
+        jds.push_back(below);
+        jds.push_back(above);
+        below = std::nextafter(below, -HUGE_VAL);
+        above = std::nextafter(above, HUGE_VAL);
+      }
+    }
+  }
+  for (size_t count : {jds.size(), size_t{0}, size_t{1}, size_t{3}, size_t{7}}) {
+    std::vector<CalendarFields> fields(count);
+    tempyx::JulianDateConverter convert;
+    convert.convert(jds.data(), count, fields.data());
+    for (size_t i = 0; i < count; ++i) {
+      ASSERT_TRUE(same_fields(fields[i], calendar_fields_of_julian_date(jds[i]))) << jds[i];
+    }
+  }
+  tempyx::JulianDateConverter convert;
+  const double with_nan[5] = {2459000.0, 2459000.25, std::nan(""), 2459000.5, 2459001.0};
+  CalendarFields fields[5];
+  EXPECT_THROW(convert.convert(with_nan, 5, fields), std::invalid_argument);
 }
 
 TEST(JulianDateConverter, RefusesWhatTheConversionRefusesAndKeepsItsDate) {

@@ -55,7 +55,7 @@ double gast_iau1994_from_terms(double gmst, double delta_psi, double cos_mean_ob
 double gast_iau1994(double gmst, double delta_psi, double mean_obliquity, double centuries_tt,
                     double centuries_cubed) {
   const double omega = moon_node_longitude(centuries_tt, centuries_cubed);
-  return gast_iau1994_from_terms(gmst, delta_psi, cos_of(mean_obliquity), std::sin(omega),
+  return gast_iau1994_from_terms(gmst, delta_psi, cos_of(mean_obliquity), sin_of(omega),
                                  sin_of(2 * omega));
 }
 

@@ -22,15 +22,15 @@ double gmst_iau1982(double jd_ut1);
 // equinoxes of the IAU 1994 resolution, delta_psi cos(mean_obliquity)
 // + 0.00264" sin(Omega) + 0.000063" sin(2 Omega), with Omega the Moon's node
 // at centuries_tt.  The mean (not the true) obliquity multiplies delta_psi.
-// sin(Omega) is std::sin's, as the nutation series takes it; cos(mean
-// obliquity) and sin(2 Omega) are cos_of's and sin_of's (trig.hpp), as the
-// set-up of many instants forms them four at a time.  Not wrapped.
+// The sines and the cosine are sin_of's and cos_of's (trig.hpp), as the
+// nutation series and the set-up of many instants form them four at a time.
+// Not wrapped.
 double gast_iau1994(double gmst, double delta_psi, double mean_obliquity, double centuries_tt);
 // The same with T^3 given (centuries_cubed = std::pow(centuries_tt, 3)).
 double gast_iau1994(double gmst, double delta_psi, double mean_obliquity, double centuries_tt,
                     double centuries_cubed);
 // The same from its sines and cosine: cos_mean_obliquity =
-// cos_of(mean_obliquity), sin_omega = std::sin(Omega) and sin_two_omega =
+// cos_of(mean_obliquity), sin_omega = sin_of(Omega) and sin_two_omega =
 // sin_of(2 * Omega), Omega the Moon's node (moon_node_longitude).
 double gast_iau1994_from_terms(double gmst, double delta_psi, double cos_mean_obliquity,
                                double sin_omega, double sin_two_omega);

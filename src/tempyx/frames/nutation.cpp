@@ -454,10 +454,10 @@ struct ScalarPhasors {
 static_assert(NUTATION_BATCH == 4, "libmvec's AVX2 sine and cosine take four doubles");
 
 // The same with the GNU C library's vector sine and cosine (libmvec, AVX2,
-// within 4 ulp) for l, l', F and D; Omega always through the scalar ones.
-// libmvec's result in a lane depends on that lane's argument alone, so one
-// instant's four arguments in one call and one argument of four instants give
-// the same values.
+// within 4 ulp), as sin_lanes and cos_lanes (trig.hpp) take them on these
+// CPUs.  libmvec's result in a lane depends on that lane's argument alone, so
+// one instant's four arguments in one call, one argument of four instants,
+// and Omega alone in every lane give the same values.
 struct VectorPhasors {
   __attribute__((target("avx2"))) void operator()(const double (&x)[5], Phasor<double>* out) const {
     const __m256d v = _mm256_loadu_pd(x);
@@ -466,18 +466,16 @@ struct VectorPhasors {
     _mm256_store_pd(c, _ZGVdN4v_cos(v));
     _mm256_store_pd(s, _ZGVdN4v_sin(v));
     for (int k = 0; k < 4; ++k) out[k] = Phasor<double>{c[k], s[k]};
-    out[OMEGA] = Phasor<double>{std::cos(x[OMEGA]), std::sin(x[OMEGA])};
+    const __m256d omega = _mm256_set1_pd(x[OMEGA]);
+    out[OMEGA] = Phasor<double>{_mm256_cvtsd_f64(_ZGVdN4v_cos(omega)),
+                                _mm256_cvtsd_f64(_ZGVdN4v_sin(omega))};
   }
   __attribute__((target("avx2"))) void operator()(const double (&x)[5][NUTATION_BATCH],
                                                   Phasor<Lanes>* out) const {
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 5; ++k) {
       const __m256d v = _mm256_load_pd(x[k]);
       _mm256_storeu_pd(reinterpret_cast<double*>(&out[k].c), _ZGVdN4v_cos(v));
       _mm256_storeu_pd(reinterpret_cast<double*>(&out[k].s), _ZGVdN4v_sin(v));
-    }
-    for (int j = 0; j < NUTATION_BATCH; ++j) {
-      out[OMEGA].c[j] = std::cos(x[OMEGA][j]);
-      out[OMEGA].s[j] = std::sin(x[OMEGA][j]);
     }
   }
 };

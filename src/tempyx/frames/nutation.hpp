@@ -39,13 +39,14 @@ double moon_node_longitude(double centuries_tt, double centuries_cubed);
 std::array<double, 2> nutation_iau1980(double centuries_tt);
 
 // The nutation of nutation_iau1980 with what sidereal time shares with it:
-// the Moon's node Omega (radians, unreduced, moon_node_longitude) and
-// std::sin(Omega), both exactly as GAST would form them.
+// the Moon's node Omega (radians, unreduced, moon_node_longitude) and its sine
+// as the series takes it: sin_of(Omega) (trig.hpp) on the form chosen for
+// this CPU, std::sin(Omega) on the portable one.
 struct NutationTerms {
   double delta_psi;      // nutation in longitude, radians
   double delta_epsilon;  // nutation in obliquity, radians
   double omega;          // mean longitude of the Moon's ascending node, radians
-  double sin_omega;      // std::sin(omega)
+  double sin_omega;      // sine of omega, as above
 };
 
 // nutation_iau1980 with T^3 given (centuries_cubed = std::pow(centuries_tt,
@@ -56,8 +57,8 @@ NutationTerms nutation_iau1980_terms(double centuries_tt, double centuries_cubed
 constexpr int NUTATION_BATCH = 4;
 
 // nutation_iau1980_terms for NUTATION_BATCH instants at once (in vector
-// registers; the sines and cosines of l, l', F and D from libmvec where the
-// one-instant form takes them from there): terms[j] is bit for bit
+// registers; the sines and cosines of the five arguments from libmvec where
+// the one-instant form takes them from there): terms[j] is bit for bit
 // nutation_iau1980_terms(centuries_tt[j], centuries_cubed[j]).
 void nutation_iau1980_terms_batch(const double (&centuries_tt)[NUTATION_BATCH],
                                   const double (&centuries_cubed)[NUTATION_BATCH],

@@ -1,11 +1,16 @@
 #include "tempyx/time/julian_date.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
 #include <string>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace tempyx {
 
@@ -97,6 +102,50 @@ void set_time_of_day(double jd, CalendarFields& f) {
   f.nanosecond = static_cast<int32_t>((s - f.second) * 1e9);
 }
 
+// set_time_of_day of four Julian dates, each lane by the same operations (the
+// floors and integer conversions are exact, the divisions correctly rounded),
+// so every field is bit for bit set_time_of_day's.  Chosen once per process
+// by the CPU: with AVX2 the four go through vector registers together.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("default")))
+#endif
+void set_times_of_day(const double* jd, CalendarFields* f) {
+  for (int j = 0; j < 4; ++j) set_time_of_day(jd[j], f[j]);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void set_times_of_day(const double* jd, CalendarFields* f) {
+  const __m256d x = _mm256_loadu_pd(jd);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d since_midnight =
+      _mm256_add_pd(_mm256_sub_pd(x, _mm256_floor_pd(x)), _mm256_set1_pd(0.5));
+  const __m256d before_next = _mm256_cmp_pd(since_midnight, one, _CMP_LT_OQ);
+  const __m256d day_fraction =
+      _mm256_blendv_pd(_mm256_sub_pd(since_midnight, one), since_midnight, before_next);
+  __m256d s = _mm256_mul_pd(_mm256_set1_pd(86400.0), day_fraction);
+  const __m128i hour =
+      _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_div_pd(s, _mm256_set1_pd(3600.0))));
+  s = _mm256_sub_pd(s, _mm256_mul_pd(_mm256_set1_pd(3600.0), _mm256_cvtepi32_pd(hour)));
+  const __m128i minute =
+      _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_div_pd(s, _mm256_set1_pd(60.0))));
+  s = _mm256_sub_pd(s, _mm256_mul_pd(_mm256_set1_pd(60.0), _mm256_cvtepi32_pd(minute)));
+  const __m128i second = _mm256_cvttpd_epi32(s);
+  const __m128i nanosecond = _mm256_cvttpd_epi32(
+      _mm256_mul_pd(_mm256_sub_pd(s, _mm256_cvtepi32_pd(second)), _mm256_set1_pd(1e9)));
+  alignas(16) int32_t h[4], m[4], sec[4], ns[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(h), hour);
+  _mm_store_si128(reinterpret_cast<__m128i*>(m), minute);
+  _mm_store_si128(reinterpret_cast<__m128i*>(sec), second);
+  _mm_store_si128(reinterpret_cast<__m128i*>(ns), nanosecond);
+  for (int j = 0; j < 4; ++j) {
+    f[j].hour = h[j];
+    f[j].minute = m[j];
+    f[j].second = sec[j];
+    f[j].nanosecond = ns[j];
+  }
+}
+#endif
+
 }  // namespace
 
 CalendarFields calendar_fields_of_julian_date(double jd) {
@@ -106,15 +155,29 @@ CalendarFields calendar_fields_of_julian_date(double jd) {
   return f;
 }
 
-CalendarFields JulianDateConverter::operator()(double jd) {
+void JulianDateConverter::set_date(double jd, CalendarFields& f) {
   const int64_t z = checked_day_number(jd);
   if (z != day_number_) {
     set_date_of_day_number(z, date_);
     day_number_ = z;
   }
-  CalendarFields f = date_;
+  f.year = date_.year;
+  f.month = date_.month;
+  f.day = date_.day;
+}
+
+CalendarFields JulianDateConverter::operator()(double jd) {
+  CalendarFields f;
+  set_date(jd, f);
   set_time_of_day(jd, f);
   return f;
+}
+
+void JulianDateConverter::convert(const double* jd, size_t count, CalendarFields* fields) {
+  for (size_t i = 0; i < count; ++i) set_date(jd[i], fields[i]);
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) set_times_of_day(jd + i, fields + i);
+  for (; i < count; ++i) set_time_of_day(jd[i], fields[i]);
 }
 
 bool has_calendar_fields(double jd) {

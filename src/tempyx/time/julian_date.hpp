@@ -2,6 +2,7 @@
 
 // Conversion from a Julian date to a calendar instant.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tempyx/time/datetime.hpp"
@@ -38,8 +39,15 @@ CalendarFields calendar_fields_of_julian_date(double jd);
 class JulianDateConverter {
  public:
   CalendarFields operator()(double jd);
+  // fields[i] = (*this)(jd[i]) for i < count, the clocks of four instants at a
+  // time (in vector registers on CPUs with AVX2).  Throws as operator() does,
+  // before any clock field is written.
+  void convert(const double* jd, size_t count, CalendarFields* fields);
 
  private:
+  // Writes year, month and day of jd's day number into f (checked).
+  void set_date(double jd, CalendarFields& f);
+
   int64_t day_number_ = INT64_MIN;  // no Julian date has this day number
   CalendarFields date_{};           // year, month and day of day_number_
 };

@@ -26,6 +26,11 @@ namespace {
 // together: a few tens of kilobytes, which stay in cache between the two.
 constexpr int32_t CHUNK = 256;
 
+// Instants ahead of the one being written whose storage is requested for
+// writing first: fresh storage is in no cache, and the CPU's own prefetcher
+// does not run ahead of stores.
+constexpr int32_t STORE_PREFETCH = 8;
+
 // Storage of a sequence worth backing with huge pages: 8 MiB and more.
 constexpr size_t HUGE_PAGE_THRESHOLD = size_t{8} << 20;
 
@@ -105,8 +110,17 @@ std::vector<DateTime> build(const char* function, int32_t count, JulianDateOf ju
   JulianDateConverter calendar_fields;
   for (int32_t begin = 0; begin < count; begin += std::min(CHUNK, count - begin)) {
     const int32_t end = begin + std::min(CHUNK, count - begin);
+    double julian_dates[CHUNK];
+    CalendarFields fields[CHUNK];
+    for (int32_t i = begin; i < end; ++i) julian_dates[i - begin] = julian_date_of(i);
+    calendar_fields.convert(julian_dates, static_cast<size_t>(end - begin), fields);
     for (int32_t i = begin; i < end; ++i) {
-      const CalendarFields f = calendar_fields(julian_date_of(i));
+      if (i + STORE_PREFETCH < count) {
+        const char* ahead = reinterpret_cast<const char*>(instants.data() + i + STORE_PREFETCH);
+        __builtin_prefetch(ahead, 1);
+        __builtin_prefetch(ahead + sizeof(DateTime) - 1, 1);
+      }
+      const CalendarFields& f = fields[i - begin];
       instants.emplace_back(DateTime::FieldsOnly{}, f.year, f.month, f.day, f.hour, f.minute,
                             f.second, f.nanosecond);
     }
