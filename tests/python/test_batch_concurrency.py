@@ -64,6 +64,32 @@ def test_ctrl_c_interrupts_long_batch_calls_while_they_run():
     ]
 
 
+# Only the main thread runs signal handlers, so the batch loops of other
+# threads skip their signal polls; a threading module that is missing or
+# answers nonsense must leave the main thread's polls in place.
+MISLEADING_THREADING = {
+    "missing": "import sys; sys.modules.pop('threading', None)",
+    "raises": "import threading\n"
+    "def boom(): raise RuntimeError('no main thread')\n"
+    "threading.main_thread = boom",
+    "ident not an int": "import threading, types\n"
+    "threading.main_thread = lambda: types.SimpleNamespace(ident='main')",
+    "ident too large": "import threading, types\n"
+    "threading.main_thread = lambda: types.SimpleNamespace(ident=2**80)",
+}
+
+
+@pytest.mark.parametrize("case", MISLEADING_THREADING)
+def test_ctrl_c_interrupts_whatever_threading_says(case):
+    patch = MISLEADING_THREADING[case]
+    script = INTERRUPT_CHILD.replace(
+        "    a, b = DateTime(1800",
+        "    " + patch.replace("\n", "\n    ") + "\n    a, b = DateTime(1800",
+    )
+    out = run_child(script).split("\n")
+    assert out[:2] == ["linspace interrupted", "arange interrupted"], case
+
+
 def test_other_threads_run_during_a_batch_call():
     beats = 0
     stop = threading.Event()

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <typeinfo>
@@ -129,6 +130,40 @@ void poll_signals() {
   if (PyErr_CheckSignals() != 0) throw py::error_already_set();
 }
 
+// Whether Python runs signal handlers in this thread: only in the main
+// thread does PyErr_CheckSignals run them, so only there can a poll raise.
+// A loop in another thread skips its polls and with them the wait for the
+// interpreter lock that another thread may hold for a long while (building a
+// list).  When threading is not imported or its answer is not an int, the
+// answer is yes (poll as always).  Called with the lock held.
+bool signals_handled_here() {
+  PyObject* threading = PyImport_GetModule(py::str("threading").ptr());
+  if (threading == nullptr) {
+    PyErr_Clear();
+    return true;
+  }
+  const auto module = py::reinterpret_steal<py::object>(threading);
+  try {
+    const py::object ident = module.attr("main_thread")().attr("ident");
+    if (!PyLong_CheckExact(ident.ptr())) return true;
+    const unsigned long main = PyLong_AsUnsignedLong(ident.ptr());
+    if (PyErr_Occurred() != nullptr) {
+      PyErr_Clear();
+      return true;
+    }
+    return main == PyThread_get_thread_ident();
+  } catch (const py::error_already_set&) {
+    return true;
+  }
+}
+
+// The signal poll of a native loop that runs for at least POLL_INTERVAL
+// elements: poll_signals where signals are handled, none elsewhere.
+tempyx::Poll poll_for(int64_t elements) {
+  if (elements < tempyx::POLL_INTERVAL || !signals_handled_here()) return nullptr;
+  return &poll_signals;
+}
+
 // The sequences, built with the interpreter lock released and
 // interruptible.  The bounds are copied while the lock is still held (a
 // script may change an instant's fields from another thread); after that
@@ -136,15 +171,17 @@ void poll_signals() {
 DateTimeArray linspace_released(const DateTime& dt1, const DateTime& dt2, int32_t n) {
   const DateTime first = dt1;
   const DateTime last = dt2;
+  const tempyx::Poll poll = poll_for(n);
   py::gil_scoped_release release;
-  return tempyx::datetime_linspace(first, last, n, &poll_signals);
+  return tempyx::datetime_linspace(first, last, n, poll);
 }
 
 DateTimeArray arange_released(const DateTime& dt1, const DateTime& dt2, TimeDelta step) {
   const DateTime first = dt1;
   const DateTime last = dt2;
+  const tempyx::Poll poll = poll_for(std::numeric_limits<int64_t>::max());
   py::gil_scoped_release release;
-  return tempyx::datetime_arange(first, last, step, &poll_signals);
+  return tempyx::datetime_arange(first, last, step, poll);
 }
 
 // New references that are released with this holder unless handed on.

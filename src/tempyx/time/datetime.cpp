@@ -28,10 +28,11 @@ void carry(int32_t& low, int32_t base, int32_t& high, const char* high_name) {
   high = checked_add(high, units, high_name);
 }
 
-// Julian date (UTC) of the calendar fields, proleptic Gregorian.  Linear in
-// day and the clock fields, so overflowing or negative values still name the
-// instant they denote; months -9 to 14 count from the given year.
-double julian_date(const DateTime& t) {
+// The whole-day part of the Julian date (UTC) of the calendar fields,
+// proleptic Gregorian: the Julian date of 0h of day 0 of the month, plus day.
+// Linear in day, so overflowing or negative days still name the instant they
+// denote; months -9 to 14 count from the given year.
+double julian_day_part(const DateTime& t) {
   int64_t m = t.month;
   int64_t y = t.year;
   if (t.month < 3) {
@@ -39,11 +40,15 @@ double julian_date(const DateTime& t) {
     y -= 1;
   }
   const int64_t b = y / 400 - y / 100;
-  const double day_part = t.day + (static_cast<double>(b) + std::floor(30.6001 * (m + 1)) +
-                                   std::floor(365.25 * static_cast<double>(y)) + 1720996.5);
-  const double day_fraction =
-      (((t.nanosecond / 1e9 + t.second) / 60 + t.minute) / 60 + t.hour) / 24;
-  return day_fraction + day_part;
+  return t.day + (static_cast<double>(b) + std::floor(30.6001 * (m + 1)) +
+                  std::floor(365.25 * static_cast<double>(y)) + 1720996.5);
+}
+
+// The fraction of the day of the clock fields (each taken as a double),
+// linear in each, so negative or overflowing fields still name their instant.
+// Julian date = day fraction + day part.
+double day_fraction(double hour, double minute, double second, double nanosecond) {
+  return (((nanosecond / 1e9 + second) / 60 + minute) / 60 + hour) / 24;
 }
 
 }  // namespace
@@ -75,7 +80,8 @@ using detail::SeriesPath;
 // next begins, so that the instants' chains of divisions overlap in the CPU;
 // every record gets exactly the operations it gets alone (N = 1).
 template <size_t N>
-void set_up_before_nutation(DateTime* group, double (&centuries_cubed)[N]) {
+__attribute__((always_inline)) inline void set_up_before_nutation(DateTime* group,
+                                                                  double (&centuries_cubed)[N]) {
   for (size_t j = 0; j < N; ++j) {
     DateTime& t = group[j];
     carry(t.nanosecond, 1000000000, t.second, "second");
@@ -83,35 +89,56 @@ void set_up_before_nutation(DateTime* group, double (&centuries_cubed)[N]) {
     carry(t.minute, 60, t.hour, "hour");
     carry(t.hour, 24, t.day, "day");
   }
+  // The stages below work on arrays of the group's values, which the
+  // compiler can take into vector registers (each lane the same operations).
+  double day_part[N], hour[N], minute[N], second[N], nanosecond[N];
+  for (size_t j = 0; j < N; ++j) {
+    day_part[j] = julian_day_part(group[j]);
+    hour[j] = group[j].hour;
+    minute[j] = group[j].minute;
+    second[j] = group[j].second;
+    nanosecond[j] = group[j].nanosecond;
+  }
+  double jd_utc[N], mjd_utc[N];
+  for (size_t j = 0; j < N; ++j) {
+    jd_utc[j] = day_fraction(hour[j], minute[j], second[j], nanosecond[j]) + day_part[j];
+    mjd_utc[j] = jd_utc[j] - MJD_OFFSET;
+  }
+  double tai_minus_utc[N], ut1_minus_utc[N];
+  for (size_t j = 0; j < N; ++j) {
+    tai_minus_utc[j] = tai_minus_utc_at(jd_utc[j]);
+    const EopValues eop = eop_at(mjd_utc[j]);
+    ut1_minus_utc[j] = eop.ut1_minus_utc;
+    group[j].px = eop.px;
+    group[j].py = eop.py;
+  }
+  double jd_ut1[N], jd_tai[N], mjd_ut1[N], mjd_tai[N], jd_tt[N], mjd_tt[N], centuries[N];
+  for (size_t j = 0; j < N; ++j) {
+    jd_ut1[j] = jd_utc[j] + ut1_minus_utc[j] / SECONDS_PER_DAY;
+    jd_tai[j] = jd_utc[j] + tai_minus_utc[j] / SECONDS_PER_DAY;
+    mjd_ut1[j] = mjd_utc[j] + ut1_minus_utc[j] / SECONDS_PER_DAY;
+    mjd_tai[j] = mjd_utc[j] + tai_minus_utc[j] / SECONDS_PER_DAY;
+    jd_tt[j] = jd_tai[j] + TT_MINUS_TAI / SECONDS_PER_DAY;
+    mjd_tt[j] = mjd_tai[j] + TT_MINUS_TAI / SECONDS_PER_DAY;
+    centuries[j] = (jd_tt[j] - JD_J2000) / DAYS_PER_JULIAN_CENTURY;
+  }
+  for (size_t j = 0; j < N; ++j) centuries_cubed[j] = cube_as_pow(centuries[j]);
   for (size_t j = 0; j < N; ++j) {
     DateTime& t = group[j];
-    t.jd_utc = julian_date(t);
-    t.mjd_utc = t.jd_utc - MJD_OFFSET;
+    t.jd_utc = jd_utc[j];
+    t.mjd_utc = mjd_utc[j];
+    t.tai_minus_utc = tai_minus_utc[j];
+    t.ut1_minus_utc = ut1_minus_utc[j];
+    t.jd_ut1 = jd_ut1[j];
+    t.jd_tai = jd_tai[j];
+    t.mjd_ut1 = mjd_ut1[j];
+    t.mjd_tai = mjd_tai[j];
+    t.jd_tt = jd_tt[j];
+    t.mjd_tt = mjd_tt[j];
+    t.centuries_tt = centuries[j];
+    t.mean_obliquity = mean_obliquity_iau1980(centuries[j], centuries_cubed[j]);
   }
-  for (size_t j = 0; j < N; ++j) {
-    DateTime& t = group[j];
-    t.tai_minus_utc = tai_minus_utc_at(t.jd_utc);
-    const EopValues eop = eop_at(t.mjd_utc);
-    t.ut1_minus_utc = eop.ut1_minus_utc;
-    t.px = eop.px;
-    t.py = eop.py;
-  }
-  for (size_t j = 0; j < N; ++j) {
-    DateTime& t = group[j];
-    t.jd_ut1 = t.jd_utc + t.ut1_minus_utc / SECONDS_PER_DAY;
-    t.jd_tai = t.jd_utc + t.tai_minus_utc / SECONDS_PER_DAY;
-    t.mjd_ut1 = t.mjd_utc + t.ut1_minus_utc / SECONDS_PER_DAY;
-    t.mjd_tai = t.mjd_utc + t.tai_minus_utc / SECONDS_PER_DAY;
-    t.jd_tt = t.jd_tai + TT_MINUS_TAI / SECONDS_PER_DAY;
-    t.mjd_tt = t.mjd_tai + TT_MINUS_TAI / SECONDS_PER_DAY;
-    t.centuries_tt = (t.jd_tt - JD_J2000) / DAYS_PER_JULIAN_CENTURY;
-  }
-  for (size_t j = 0; j < N; ++j) centuries_cubed[j] = cube_as_pow(group[j].centuries_tt);
-  for (size_t j = 0; j < N; ++j) {
-    DateTime& t = group[j];
-    t.mean_obliquity = mean_obliquity_iau1980(t.centuries_tt, centuries_cubed[j]);
-  }
-  for (size_t j = 0; j < N; ++j) group[j].gmst = gmst_iau1982(group[j].jd_ut1);
+  for (size_t j = 0; j < N; ++j) group[j].gmst = gmst_iau1982(jd_ut1[j]);
 }
 
 // The cosines and sines GAST takes for TRIG_LANES instants at once, by the
@@ -163,6 +190,12 @@ void set_up_instant(DateTime& record, SeriesPath path) {
   set_up_after_nutation(record, terms, cosines[0], sines[0]);
 }
 
+// Compiled twice, chosen once per process by the CPU: with AVX2 the stages of
+// set_up_before_nutation take four instants per vector operation.  Without
+// FMA in either, so each lane's operations round as the scalar ones do.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void set_up_instants(DateTime* records, size_t count, SeriesPath path) {
   static_assert(NUTATION_BATCH == TRIG_LANES, "one instant per lane in both");
   size_t i = 0;
