@@ -42,9 +42,11 @@ b. ITRF -> J2000 matrices for N = 10**5 instants (2020).
 Beside them:
 
 threads: work a of tempyx twice, once as two runs one after the other on one
-   thread and once on two Python threads started together; the two
-   orderings alternate within the process.  The ratio sequential / concurrent
-   is the speed-up two threads give (2 on two free cores).
+   thread and once on two Python threads started together.  The ratio
+   sequential / concurrent is the speed-up two threads give (2 on two free
+   cores).  Beside it, the same for SHA-256 of 64 MiB (hashlib, without the
+   interpreter lock): the speed-up two threads of pure computation get from
+   the machine at that moment.
 interrupt: a signal handled as Ctrl-C, 0.1 s into
    ``tempyx.linspace(a, b, 2 * 10**6)``; the delay until KeyboardInterrupt
    reaches Python, against the duration of the same call left alone.
@@ -252,17 +254,36 @@ def child_threads():
         run()
 
     def concurrent():
-        threads = [threading.Thread(target=run) for _ in range(2)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
+        together(run)
 
+    reference = hash_work()
     return {
         "n": N_GAST,
         "sequential": timed(sequential, 1),
         "concurrent": timed(concurrent, 1),
+        "reference_sequential": timed(lambda: (reference(), reference()), 1),
+        "reference_concurrent": timed(lambda: together(reference), 1),
     }
+
+
+def together(run):
+    """run() on two Python threads started together."""
+    threads = [threading.Thread(target=run) for _ in range(2)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+
+
+def hash_work():
+    """What two cores give this process at this moment: SHA-256 of 64 MiB,
+    which hashlib computes without the interpreter lock and with no memory
+    traffic to speak of.  Virtual machines whose host is busy give two
+    threads less than 2x; tempyx's two-thread figure reads against this."""
+    import hashlib
+
+    data = bytes(64 << 20)
+    return lambda: hashlib.sha256(data).digest()
 
 
 def child_interrupt():

@@ -150,7 +150,7 @@ def threads(compare):
     con = [r["concurrent"][0] for r in rounds]
     speedup = [s / c for s, c in zip(seq, con, strict=True)]
     share = [c / s for s, c in zip(seq, con, strict=True)]
-    return [
+    lines = [
         "| two runs of `linspace(a, b, 10**6).gast()` | time |",
         "|---|---|",
         f"| one after the other, one thread | {spread(seq)} |",
@@ -158,6 +158,13 @@ def threads(compare):
         f"| speed-up of two threads (sequential / together) | {spread(speedup, ratio_fmt)} |",
         f"| together / sequential | {spread(share, lambda x: f'{x:.2f}')} |",
     ]
+    if all("reference_sequential" in r for r in rounds):
+        ref = [r["reference_sequential"][0] / r["reference_concurrent"][0] for r in rounds]
+        lines.append(
+            "| the machine: speed-up of two threads of SHA-256 (64 MiB each, no lock) "
+            f"in the same rounds | {spread(ref, ratio_fmt)} |"
+        )
+    return lines
 
 
 def interrupt(compare):

@@ -21,6 +21,7 @@
 #include "tempyx/frames/frame_matrices.hpp"
 #include "tempyx/frames/nutation.hpp"
 #include "tempyx/frames/rotations.hpp"
+#include "tempyx/frames/trig.hpp"
 #include "tempyx/time/datetime.hpp"
 
 namespace {
@@ -165,8 +166,9 @@ TEST(Rotations, ZeroAngleIsTheIdentityAndMinusTheAngleUndoesIt) {
 }
 
 TEST(Rotations, TurnTheAxesCounterClockwise) {
-  const double c = std::cos(0.3);
-  const double s = std::sin(0.3);
+  // The library's cosine and sine of the angle (libmvec's on AVX2 CPUs).
+  const double c = tempyx::cos_of(0.3);
+  const double s = tempyx::sin_of(0.3);
   Matrix3d r1, r2, r3;
   r1 << 1, 0, 0, 0, c, s, 0, -s, c;
   r2 << c, 0, -s, 0, 1, 0, s, 0, c;

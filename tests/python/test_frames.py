@@ -167,7 +167,9 @@ def test_polar_motion_full_matrix():
     r1 = np.array(
         [[1, 0, 0], [0, math.cos(-yp), math.sin(-yp)], [0, -math.sin(-yp), math.cos(-yp)]]
     )
-    np.testing.assert_allclose(t.gtod_to_itrf(), r2 @ r1, rtol=0, atol=1e-18)
+    # Within the 4 ulp by which the library's sines and cosines (libmvec's on
+    # AVX2 CPUs) may differ from the C library's.
+    np.testing.assert_allclose(t.gtod_to_itrf(), r2 @ r1, rtol=0, atol=4.5e-16)
 
 
 @pytest.mark.parametrize("method", DATETIME_MATRIX_METHODS)

@@ -298,6 +298,17 @@ PyObject* matrix_to_array(MatrixBlock* block, double* data, PyObject* double_typ
 // process) before any result object exists, so Python code that runs during
 // that import finds nothing half-built.  Both loops look for signals every
 // POLL_INTERVAL elements.
+// The matrices of records[0 .. count - 1] into out: ITRF -> J2000 several
+// instants at a time, the others one by one.
+template <Eigen::Matrix3d (DateTime::*Method)() const>
+void compute_matrices(const DateTime* records, size_t count, Eigen::Matrix3d* out) {
+  if constexpr (Method == &DateTime::itrf_to_j2000) {
+    tempyx::itrf_to_j2000_of(records, count, out);
+  } else {
+    for (size_t i = 0; i < count; ++i) out[i] = (records[i].*Method)();
+  }
+}
+
 template <Eigen::Matrix3d (DateTime::*Method)() const>
 py::typing::List<Eigen::Matrix3d> gather_matrix(const DateTimeArray& array) {
   const auto n = static_cast<size_t>(array.size());
@@ -305,18 +316,24 @@ py::typing::List<Eigen::Matrix3d> gather_matrix(const DateTimeArray& array) {
   py::detail::npy_api::get();
   const py::dtype double_type = py::dtype::of<double>();
   MatrixCopies matrices;
+  const tempyx::Poll poll = poll_for(static_cast<int64_t>(n));
   {
     py::gil_scoped_release release;
     matrices.blocks.reserve((n + MATRIX_BLOCK - 1) / MATRIX_BLOCK);
-    for (size_t i = 0; i < n; ++i) {
-      const size_t k = i % MATRIX_BLOCK;
-      if (k == 0) {
-        matrices.blocks.push_back(MatrixBlock::allocate(std::min(MATRIX_BLOCK, n - i)));
-        matrices.size = i + matrices.blocks.back()->live;
+    constexpr size_t GROUP = 4;
+    Eigen::Matrix3d group[GROUP];
+    for (size_t begin = 0; begin < n; begin += GROUP) {
+      const size_t count = std::min(GROUP, n - begin);
+      compute_matrices<Method>(array.datetimes.data() + begin, count, group);
+      for (size_t i = begin; i < begin + count; ++i) {
+        const size_t k = i % MATRIX_BLOCK;
+        if (k == 0) {
+          matrices.blocks.push_back(MatrixBlock::allocate(std::min(MATRIX_BLOCK, n - i)));
+          matrices.size = i + matrices.blocks.back()->live;
+        }
+        Eigen::Map<Eigen::Matrix3d>(matrices.blocks.back()->matrix(k)) = group[i - begin];
+        if (poll != nullptr && i % tempyx::POLL_INTERVAL == tempyx::POLL_INTERVAL - 1) poll();
       }
-      Eigen::Map<Eigen::Matrix3d>(matrices.blocks.back()->matrix(k)) =
-          (array.datetimes[i].*Method)();
-      if (i % tempyx::POLL_INTERVAL == tempyx::POLL_INTERVAL - 1) poll_signals();
     }
   }
   NewReferences arrays;

@@ -60,7 +60,7 @@ Eigen::Matrix3d polar_motion_matrix(double px_arcsec, double py_arcsec) {
 Eigen::Matrix3d earth_rotation_matrix(double gmst) { return rot3(gmst); }
 
 Eigen::Matrix3d equinox_matrix(double delta_psi, double mean_obliquity) {
-  return rot3(delta_psi * std::cos(mean_obliquity));
+  return rot3(delta_psi * cos_of(mean_obliquity));
 }
 
 Eigen::Matrix3d equinox_matrix(double delta_psi, const CosSin& mean_obliquity) {
@@ -83,23 +83,87 @@ Eigen::Matrix3d precession_matrix_iau1976(double centuries_tt) {
   return a * rot3(-angles.zeta);
 }
 
+namespace {
+
+// The chain's angles that need no cosine first, in ChainTrig's order after
+// o: o (mean obliquity), p, q, g, a, b, z, t, x; e (the equinox angle) needs
+// cos(o) and comes after.
+constexpr int FIRST_ANGLES = 9;
+
+void first_angles(double px_arcsec, double py_arcsec, double gmst, double delta_psi,
+                  double delta_epsilon, double mean_obliquity, double centuries_tt,
+                  double (&angle)[FIRST_ANGLES]) {
+  const PrecessionAngles precession = precession_angles_iau1976(centuries_tt);
+  angle[0] = mean_obliquity;                     // r1(eps), and cos(eps)
+  angle[1] = -arcseconds_to_radians(px_arcsec);  // r2(-xp)
+  angle[2] = -arcseconds_to_radians(py_arcsec);  // r1(-yp)
+  angle[3] = gmst;                               // r3(gmst)
+  angle[4] = -mean_obliquity - delta_epsilon;    // r1(-eps - d_eps)
+  angle[5] = -delta_psi;                         // r3(-d_psi)
+  angle[6] = -precession.z;                      // r3(-z)
+  angle[7] = precession.theta;                   // r2(theta)
+  angle[8] = -precession.zeta;                   // r3(-zeta)
+}
+
+ChainTrig chain_trig(const CosSin (&first)[FIRST_ANGLES], const CosSin& e) {
+  return ChainTrig{first[0], first[1], first[2], first[3], e,
+                   first[4], first[5], first[6], first[7], first[8]};
+}
+
+}  // namespace
+
+ChainTrig itrf_to_j2000_trig(double px_arcsec, double py_arcsec, double gmst, double delta_psi,
+                             double delta_epsilon, double mean_obliquity, double centuries_tt) {
+  double angle[FIRST_ANGLES];
+  first_angles(px_arcsec, py_arcsec, gmst, delta_psi, delta_epsilon, mean_obliquity, centuries_tt,
+               angle);
+  CosSin first[FIRST_ANGLES];
+  for (int k = 0; k < FIRST_ANGLES; ++k) first[k] = cos_sin(angle[k]);
+  return chain_trig(first, cos_sin(delta_psi * first[0].c));
+}
+
+void itrf_to_j2000_trig_lanes(const ChainInputs (&in)[TRIG_LANES], ChainTrig (&out)[TRIG_LANES]) {
+  double angle[FIRST_ANGLES][TRIG_LANES];
+  for (int j = 0; j < TRIG_LANES; ++j) {
+    double a[FIRST_ANGLES];
+    first_angles(in[j].px_arcsec, in[j].py_arcsec, in[j].gmst, in[j].delta_psi, in[j].delta_epsilon,
+                 in[j].mean_obliquity, in[j].centuries_tt, a);
+    for (int k = 0; k < FIRST_ANGLES; ++k) angle[k][j] = a[k];
+  }
+  CosSin first[TRIG_LANES][FIRST_ANGLES];
+  double c[TRIG_LANES];
+  double s[TRIG_LANES];
+  for (int k = 0; k < FIRST_ANGLES; ++k) {
+    cos_lanes(angle[k], c);
+    sin_lanes(angle[k], s);
+    for (int j = 0; j < TRIG_LANES; ++j) first[j][k] = CosSin{c[j], s[j]};
+  }
+  double equinox[TRIG_LANES];
+  for (int j = 0; j < TRIG_LANES; ++j) equinox[j] = in[j].delta_psi * first[j][0].c;
+  cos_lanes(equinox, c);
+  sin_lanes(equinox, s);
+  for (int j = 0; j < TRIG_LANES; ++j) out[j] = chain_trig(first[j], CosSin{c[j], s[j]});
+}
+
 bool itrf_to_j2000_written_out(double px_arcsec, double py_arcsec, double gmst, double delta_psi,
                                double delta_epsilon, double mean_obliquity, double centuries_tt,
                                Eigen::Matrix3d& result) {
-  // The angles the five matrices take, then one cosine and sine of each.
-  const double polar_x = -arcseconds_to_radians(px_arcsec);  // r2(-xp)
-  const double polar_y = -arcseconds_to_radians(py_arcsec);  // r1(-yp)
-  const PrecessionAngles angles = precession_angles_iau1976(centuries_tt);
-  const CosSin o = cos_sin(mean_obliquity);  // r1(eps), and cos(eps)
-  const CosSin p = cos_sin(polar_x);
-  const CosSin q = cos_sin(polar_y);
-  const CosSin g = cos_sin(gmst);                             // r3(gmst)
-  const CosSin e = cos_sin(delta_psi * o.c);                  // r3, equinox
-  const CosSin a = cos_sin(-mean_obliquity - delta_epsilon);  // r1(-eps - d_eps)
-  const CosSin b = cos_sin(-delta_psi);                       // r3(-d_psi)
-  const CosSin z = cos_sin(-angles.z);                        // r3(-z)
-  const CosSin t = cos_sin(angles.theta);                     // r2(theta)
-  const CosSin x = cos_sin(-angles.zeta);                     // r3(-zeta)
+  return itrf_to_j2000_written_out(itrf_to_j2000_trig(px_arcsec, py_arcsec, gmst, delta_psi,
+                                                      delta_epsilon, mean_obliquity, centuries_tt),
+                                   result);
+}
+
+bool itrf_to_j2000_written_out(const ChainTrig& trig, Eigen::Matrix3d& result) {
+  const CosSin& o = trig.o;
+  const CosSin& p = trig.p;
+  const CosSin& q = trig.q;
+  const CosSin& g = trig.g;
+  const CosSin& e = trig.e;
+  const CosSin& a = trig.a;
+  const CosSin& b = trig.b;
+  const CosSin& z = trig.z;
+  const CosSin& t = trig.t;
+  const CosSin& x = trig.x;
 
   // r2(p) * r1(q), then times r3(g) and r3(e): a product with r3(c, s) turns
   // columns 0 and 1 into (col0 c - col1 s, col0 s + col1 c), column 2 stays.

@@ -8,6 +8,7 @@
 #include <Eigen/Core>
 
 #include "tempyx/frames/rotations.hpp"
+#include "tempyx/frames/trig.hpp"
 
 namespace tempyx {
 
@@ -55,5 +56,28 @@ Eigen::Matrix3d precession_matrix_iau1976(double centuries_tt);
 bool itrf_to_j2000_written_out(double px_arcsec, double py_arcsec, double gmst, double delta_psi,
                                double delta_epsilon, double mean_obliquity, double centuries_tt,
                                Eigen::Matrix3d& result);
+
+// The cosines and sines of the chain's ten angles (cos_sin of each): the
+// mean obliquity o, the pole -xp (p) and -yp (q), gmst (g), the equinox
+// angle delta_psi cos(o) (e), -mean_obliquity - delta_epsilon (a),
+// -delta_psi (b), and the precession angles -z (z), theta (t), -zeta (x).
+struct ChainTrig {
+  CosSin o, p, q, g, e, a, b, z, t, x;
+};
+
+// The chain's inputs for one instant, as itrf_to_j2000_written_out takes them.
+struct ChainInputs {
+  double px_arcsec, py_arcsec, gmst, delta_psi, delta_epsilon, mean_obliquity, centuries_tt;
+};
+
+// ChainTrig of one instant, and of TRIG_LANES instants at once (the same
+// values: each angle's cosine and sine through cos_lanes and sin_lanes, four
+// instants per call).
+ChainTrig itrf_to_j2000_trig(double px_arcsec, double py_arcsec, double gmst, double delta_psi,
+                             double delta_epsilon, double mean_obliquity, double centuries_tt);
+void itrf_to_j2000_trig_lanes(const ChainInputs (&in)[TRIG_LANES], ChainTrig (&out)[TRIG_LANES]);
+
+// itrf_to_j2000_written_out from the chain's cosines and sines.
+bool itrf_to_j2000_written_out(const ChainTrig& trig, Eigen::Matrix3d& result);
 
 }  // namespace tempyx

@@ -12,25 +12,18 @@
 #include <Eigen/Core>
 #include <cmath>
 
+#include "tempyx/frames/trig.hpp"
+
 namespace tempyx {
 
-// The cosine and sine of one angle, {std::cos(angle), std::sin(angle)},
-// formed once for every rotation by that angle.
+// The cosine and sine of one angle, formed once for every rotation by that
+// angle: cos_of(angle) and sin_of(angle) (trig.hpp), so that an angle's
+// rotation has the same entries however many instants are formed together.
 struct CosSin {
   double c;
   double s;
 };
-// Inline, one call in place; with the GNU C library, its sincos, whose values
-// are its cos and sin.
-inline CosSin cos_sin(double angle) {
-#if defined(__GLIBC__)
-  CosSin r;
-  ::sincos(angle, &r.s, &r.c);
-  return r;
-#else
-  return CosSin{std::cos(angle), std::sin(angle)};
-#endif
-}
+inline CosSin cos_sin(double angle) { return CosSin{cos_of(angle), sin_of(angle)}; }
 
 // Fixed-size forms, used by the frame matrices (no heap allocation).
 Eigen::Matrix3d rot1(double angle);

@@ -251,6 +251,26 @@ Eigen::Matrix3d DateTime::mod_to_tod() const {
 
 Eigen::Matrix3d DateTime::j2000_to_mod() const { return precession_matrix_iau1976(centuries_tt); }
 
+void itrf_to_j2000_of(const DateTime* records, size_t count, Eigen::Matrix3d* out) {
+  size_t i = 0;
+  for (; i + TRIG_LANES <= count; i += TRIG_LANES) {
+    ChainInputs in[TRIG_LANES];
+    for (int j = 0; j < TRIG_LANES; ++j) {
+      const DateTime& t = records[i + j];
+      in[j] = ChainInputs{
+          t.px, t.py, t.gmst, t.delta_psi, t.delta_epsilon, t.mean_obliquity, t.centuries_tt};
+    }
+    ChainTrig trig[TRIG_LANES];
+    itrf_to_j2000_trig_lanes(in, trig);
+    for (int j = 0; j < TRIG_LANES; ++j) {
+      if (!itrf_to_j2000_written_out(trig[j], out[i + j])) {
+        out[i + j] = records[i + j].itrf_to_j2000();
+      }
+    }
+  }
+  for (; i < count; ++i) out[i] = records[i].itrf_to_j2000();
+}
+
 Eigen::Matrix3d DateTime::itrf_to_j2000() const {
   Eigen::Matrix3d m;
   if (itrf_to_j2000_written_out(px, py, gmst, delta_psi, delta_epsilon, mean_obliquity,

@@ -91,6 +91,11 @@ struct DateTime {
 // record ends bit for bit as its own setup() leaves it.  No heap allocation.
 void set_up_instants(DateTime* records, size_t count);
 
+// records[i].itrf_to_j2000() into out[i] for i < count, bit for bit, the
+// sines and cosines of the chain's angles formed for four instants per call.
+// No heap allocation.
+void itrf_to_j2000_of(const DateTime* records, size_t count, Eigen::Matrix3d* out);
+
 namespace detail {
 
 // Which form of the nutation series a set-up uses: the one chosen for this
