@@ -117,8 +117,17 @@ ChainTrig itrf_to_j2000_trig(double px_arcsec, double py_arcsec, double gmst, do
   double angle[FIRST_ANGLES];
   first_angles(px_arcsec, py_arcsec, gmst, delta_psi, delta_epsilon, mean_obliquity, centuries_tt,
                angle);
+  // Four angles per call, as cos_sin would give each alone.
   CosSin first[FIRST_ANGLES];
-  for (int k = 0; k < FIRST_ANGLES; ++k) first[k] = cos_sin(angle[k]);
+  for (int k = 0; k < FIRST_ANGLES; k += TRIG_LANES) {
+    double quad[TRIG_LANES];
+    for (int j = 0; j < TRIG_LANES; ++j) quad[j] = angle[k + j < FIRST_ANGLES ? k + j : k];
+    double c[TRIG_LANES];
+    double s[TRIG_LANES];
+    cos_lanes(quad, c);
+    sin_lanes(quad, s);
+    for (int j = 0; j < TRIG_LANES && k + j < FIRST_ANGLES; ++j) first[k + j] = CosSin{c[j], s[j]};
+  }
   return chain_trig(first, cos_sin(delta_psi * first[0].c));
 }
 
