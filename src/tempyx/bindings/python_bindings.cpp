@@ -302,7 +302,9 @@ PyObject* matrix_to_array(MatrixBlock* block, double* data, PyObject* double_typ
 // instants at a time, the others one by one.
 template <Eigen::Matrix3d (DateTime::*Method)() const>
 void compute_matrices(const DateTime* records, size_t count, Eigen::Matrix3d* out) {
-  if constexpr (Method == &DateTime::itrf_to_j2000) {
+  // A plain if: comparing member pointers is not a constant expression under
+  // every compiler mode (GCC's sanitizers refuse it).
+  if (Method == &DateTime::itrf_to_j2000) {
     tempyx::itrf_to_j2000_of(records, count, out);
   } else {
     for (size_t i = 0; i < count; ++i) out[i] = (records[i].*Method)();
