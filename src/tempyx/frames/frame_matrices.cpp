@@ -1,6 +1,8 @@
 #include "tempyx/frames/frame_matrices.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "tempyx/data/constants.hpp"
@@ -10,36 +12,65 @@
 namespace tempyx {
 
 namespace {
+
+#define TEMPYX_ALWAYS_INLINE __attribute__((always_inline)) inline
+
+// TRIG_LANES doubles, one instant per lane (GCC/Clang vector extension):
+// lane-wise + - * / round exactly as the scalar operations do, so each lane
+// of a Lanes evaluation is bit for bit the double evaluation of the same
+// template.  The functions that take or return Lanes are always inlined, so
+// no Lanes crosses a call and GCC's note on the vector calling convention
+// (which differs with and without AVX) does not apply.
+typedef double Lanes __attribute__((vector_size(TRIG_LANES * sizeof(double))));
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 // Arcseconds to radians through degrees: / 3600, then * pi / 180.
-double arcseconds_to_radians(double arcseconds) { return arcseconds / 3600 * PI / 180; }
+template <typename Real>
+TEMPYX_ALWAYS_INLINE Real arcseconds_to_radians(Real arcseconds) {
+  return arcseconds / 3600 * PI / 180;
+}
+
+// cube_as_pow of each lane.
+TEMPYX_ALWAYS_INLINE double cube(double t) { return cube_as_pow(t); }
+TEMPYX_ALWAYS_INLINE Lanes cube(const Lanes& t) {
+  Lanes c;
+  for (int j = 0; j < TRIG_LANES; ++j) c[j] = cube_as_pow(t[j]);
+  return c;
+}
 
 // The IAU 1976 precession angles zeta, z and theta, radians.
+template <typename Real>
 struct PrecessionAngles {
-  double zeta;
-  double z;
-  double theta;
+  Real zeta;
+  Real z;
+  Real theta;
 };
 
-PrecessionAngles precession_angles_iau1976(double centuries_tt) {
-  const double t = centuries_tt;
-  const double t2 = t * t;
-  const double t3 = cube_as_pow(t);
-  return {arcseconds_to_radians(2306.2181 * t + 0.30188 * t2 + 0.017998 * t3),
-          arcseconds_to_radians(2306.2181 * t + 1.09468 * t2 + 0.018203 * t3),
-          arcseconds_to_radians(2004.3109 * t - 0.42665 * t2 - 0.041833 * t3)};
+template <typename Real>
+TEMPYX_ALWAYS_INLINE PrecessionAngles<Real> precession_angles_iau1976(Real centuries_tt) {
+  const Real t = centuries_tt;
+  const Real t2 = t * t;
+  const Real t3 = cube(t);
+  return {arcseconds_to_radians<Real>(2306.2181 * t + 0.30188 * t2 + 0.017998 * t3),
+          arcseconds_to_radians<Real>(2306.2181 * t + 1.09468 * t2 + 0.018203 * t3),
+          arcseconds_to_radians<Real>(2004.3109 * t - 0.42665 * t2 - 0.041833 * t3)};
 }
 
 // A 3 x 3 matrix by rows, m[row][column].
+template <typename Real>
 struct Rows {
-  double m[3][3];
+  Real m[3][3];
 };
 
 // The product a * b rounded as Eigen's fixed-size 3 x 3 product rounds it
 // (without fused multiply-adds): rows 0 and 1 of a column are summed left to
 // right, (a_i0 b_0j + a_i1 b_1j) + a_i2 b_2j, row 2 right to left,
 // a_20 b_0j + (a_21 b_1j + a_22 b_2j).
-Rows product(const Rows& a, const Rows& b) {
-  Rows c;
+template <typename Real>
+TEMPYX_ALWAYS_INLINE Rows<Real> product(const Rows<Real>& a, const Rows<Real>& b) {
+  Rows<Real> c;
   for (int j = 0; j < 3; ++j) {
     for (int i = 0; i < 2; ++i) {
       c.m[i][j] = (a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j]) + a.m[i][2] * b.m[2][j];
@@ -78,7 +109,7 @@ Eigen::Matrix3d nutation_matrix(double mean_obliquity, const CosSin& mean_obliqu
 }
 
 Eigen::Matrix3d precession_matrix_iau1976(double centuries_tt) {
-  const PrecessionAngles angles = precession_angles_iau1976(centuries_tt);
+  const PrecessionAngles<double> angles = precession_angles_iau1976(centuries_tt);
   const Eigen::Matrix3d a = rot3(-angles.z) * rot2(angles.theta);
   return a * rot3(-angles.zeta);
 }
@@ -90,10 +121,11 @@ namespace {
 // cos(o) and comes after.
 constexpr int FIRST_ANGLES = 9;
 
-void first_angles(double px_arcsec, double py_arcsec, double gmst, double delta_psi,
-                  double delta_epsilon, double mean_obliquity, double centuries_tt,
-                  double (&angle)[FIRST_ANGLES]) {
-  const PrecessionAngles precession = precession_angles_iau1976(centuries_tt);
+template <typename Real>
+TEMPYX_ALWAYS_INLINE void first_angles(Real px_arcsec, Real py_arcsec, Real gmst, Real delta_psi,
+                                       Real delta_epsilon, Real mean_obliquity, Real centuries_tt,
+                                       Real (&angle)[FIRST_ANGLES]) {
+  const PrecessionAngles<Real> precession = precession_angles_iau1976(centuries_tt);
   angle[0] = mean_obliquity;                     // r1(eps), and cos(eps)
   angle[1] = -arcseconds_to_radians(px_arcsec);  // r2(-xp)
   angle[2] = -arcseconds_to_radians(py_arcsec);  // r1(-yp)
@@ -105,9 +137,80 @@ void first_angles(double px_arcsec, double py_arcsec, double gmst, double delta_
   angle[8] = -precession.zeta;                   // r3(-zeta)
 }
 
-ChainTrig chain_trig(const CosSin (&first)[FIRST_ANGLES], const CosSin& e) {
-  return ChainTrig{first[0], first[1], first[2], first[3], e,
-                   first[4], first[5], first[6], first[7], first[8]};
+// CosSin and ChainTrig of one instant per lane.
+struct CosSinLanes {
+  Lanes c;
+  Lanes s;
+};
+
+struct ChainTrigLanes {
+  CosSinLanes o, p, q, g, e, a, b, z, t, x;
+};
+
+// The chain's cosines and sines in ChainTrig's order, from the first angles'
+// and the equinox angle's.
+template <typename Trig, typename Pair>
+TEMPYX_ALWAYS_INLINE Trig chain_trig(const Pair (&first)[FIRST_ANGLES], const Pair& e) {
+  return Trig{first[0], first[1], first[2], first[3], e,
+              first[4], first[5], first[6], first[7], first[8]};
+}
+
+// J2000 -> ITRF, by rows, from the chain's cosines and sines: the product
+// polar motion * earth rotation * equinox * nutation * precession as
+// itrf_to_j2000_written_out describes it.
+template <typename Real, typename Trig>
+TEMPYX_ALWAYS_INLINE Rows<Real> j2000_to_itrf_rows(const Trig& trig) {
+  const auto& o = trig.o;
+  const auto& p = trig.p;
+  const auto& q = trig.q;
+  const auto& g = trig.g;
+  const auto& e = trig.e;
+  const auto& a = trig.a;
+  const auto& b = trig.b;
+  const auto& z = trig.z;
+  const auto& t = trig.t;
+  const auto& x = trig.x;
+
+  // r2(p) * r1(q), then times r3(g) and r3(e): a product with r3(c, s) turns
+  // columns 0 and 1 into (col0 c - col1 s, col0 s + col1 c), column 2 stays.
+  const Real w01 = p.s * q.s;
+  const Real w21 = -(p.c * q.s);
+  const Real g00 = p.c * g.c - w01 * g.s;
+  const Real g01 = p.c * g.s + w01 * g.c;
+  const Real g10 = -(q.c * g.s);
+  const Real g11 = q.c * g.c;
+  const Real g20 = p.s * g.c - w21 * g.s;
+  const Real g21 = p.s * g.s + w21 * g.c;
+  const Rows<Real> wge = {{{g00 * e.c - g01 * e.s, g00 * e.s + g01 * e.c, -(p.s * q.c)},
+                           {g10 * e.c - g11 * e.s, g10 * e.s + g11 * e.c, q.s},
+                           {g20 * e.c - g21 * e.s, g20 * e.s + g21 * e.c, p.c * q.c}}};
+  // Nutation, (r1(a) * r3(b)) * r1(o).
+  const Real ab11 = a.c * b.c;
+  const Real ab21 = -(a.s * b.c);
+  const Rows<Real> nutation = {{{b.c, b.s * o.c, b.s * o.s},
+                                {-(a.c * b.s), ab11 * o.c - a.s * o.s, ab11 * o.s + a.s * o.c},
+                                {a.s * b.s, ab21 * o.c - a.c * o.s, ab21 * o.s + a.c * o.c}}};
+  // Precession, (r3(z) * r2(t)) * r3(x).
+  const Real zt00 = z.c * t.c;
+  const Real zt10 = -(z.s * t.c);
+  const Rows<Real> precession = {{{zt00 * x.c - z.s * x.s, zt00 * x.s + z.s * x.c, -(z.c * t.s)},
+                                  {zt10 * x.c - z.c * x.s, zt10 * x.s + z.c * x.c, z.s * t.s},
+                                  {t.s * x.c, t.s * x.s, t.c}}};
+  return product(product(wge, nutation), precession);
+}
+
+// {cos x, sin x} of each lane, as cos_of and sin_of give them.
+TEMPYX_ALWAYS_INLINE CosSinLanes cos_sin_lanes(const Lanes& x) {
+  double angles[TRIG_LANES];
+  double c[TRIG_LANES];
+  double s[TRIG_LANES];
+  std::memcpy(angles, &x, sizeof angles);
+  cos_lanes(angles, c);
+  sin_lanes(angles, s);
+  CosSinLanes result;
+  std::memcpy(&result.c, c, sizeof c);
+  std::memcpy(&result.s, s, sizeof s);
+  return result;
 }
 
 }  // namespace
@@ -128,30 +231,7 @@ ChainTrig itrf_to_j2000_trig(double px_arcsec, double py_arcsec, double gmst, do
     sin_lanes(quad, s);
     for (int j = 0; j < TRIG_LANES && k + j < FIRST_ANGLES; ++j) first[k + j] = CosSin{c[j], s[j]};
   }
-  return chain_trig(first, cos_sin(delta_psi * first[0].c));
-}
-
-void itrf_to_j2000_trig_lanes(const ChainInputs (&in)[TRIG_LANES], ChainTrig (&out)[TRIG_LANES]) {
-  double angle[FIRST_ANGLES][TRIG_LANES];
-  for (int j = 0; j < TRIG_LANES; ++j) {
-    double a[FIRST_ANGLES];
-    first_angles(in[j].px_arcsec, in[j].py_arcsec, in[j].gmst, in[j].delta_psi, in[j].delta_epsilon,
-                 in[j].mean_obliquity, in[j].centuries_tt, a);
-    for (int k = 0; k < FIRST_ANGLES; ++k) angle[k][j] = a[k];
-  }
-  CosSin first[TRIG_LANES][FIRST_ANGLES];
-  double c[TRIG_LANES];
-  double s[TRIG_LANES];
-  for (int k = 0; k < FIRST_ANGLES; ++k) {
-    cos_lanes(angle[k], c);
-    sin_lanes(angle[k], s);
-    for (int j = 0; j < TRIG_LANES; ++j) first[j][k] = CosSin{c[j], s[j]};
-  }
-  double equinox[TRIG_LANES];
-  for (int j = 0; j < TRIG_LANES; ++j) equinox[j] = in[j].delta_psi * first[j][0].c;
-  cos_lanes(equinox, c);
-  sin_lanes(equinox, s);
-  for (int j = 0; j < TRIG_LANES; ++j) out[j] = chain_trig(first[j], CosSin{c[j], s[j]});
+  return chain_trig<ChainTrig>(first, cos_sin(delta_psi * first[0].c));
 }
 
 bool itrf_to_j2000_written_out(double px_arcsec, double py_arcsec, double gmst, double delta_psi,
@@ -163,44 +243,7 @@ bool itrf_to_j2000_written_out(double px_arcsec, double py_arcsec, double gmst, 
 }
 
 bool itrf_to_j2000_written_out(const ChainTrig& trig, Eigen::Matrix3d& result) {
-  const CosSin& o = trig.o;
-  const CosSin& p = trig.p;
-  const CosSin& q = trig.q;
-  const CosSin& g = trig.g;
-  const CosSin& e = trig.e;
-  const CosSin& a = trig.a;
-  const CosSin& b = trig.b;
-  const CosSin& z = trig.z;
-  const CosSin& t = trig.t;
-  const CosSin& x = trig.x;
-
-  // r2(p) * r1(q), then times r3(g) and r3(e): a product with r3(c, s) turns
-  // columns 0 and 1 into (col0 c - col1 s, col0 s + col1 c), column 2 stays.
-  const double w01 = p.s * q.s;
-  const double w21 = -(p.c * q.s);
-  const double g00 = p.c * g.c - w01 * g.s;
-  const double g01 = p.c * g.s + w01 * g.c;
-  const double g10 = -(q.c * g.s);
-  const double g11 = q.c * g.c;
-  const double g20 = p.s * g.c - w21 * g.s;
-  const double g21 = p.s * g.s + w21 * g.c;
-  const Rows wge = {{{g00 * e.c - g01 * e.s, g00 * e.s + g01 * e.c, -(p.s * q.c)},
-                     {g10 * e.c - g11 * e.s, g10 * e.s + g11 * e.c, q.s},
-                     {g20 * e.c - g21 * e.s, g20 * e.s + g21 * e.c, p.c * q.c}}};
-  // Nutation, (r1(a) * r3(b)) * r1(o).
-  const double ab11 = a.c * b.c;
-  const double ab21 = -(a.s * b.c);
-  const Rows nutation = {{{b.c, b.s * o.c, b.s * o.s},
-                          {-(a.c * b.s), ab11 * o.c - a.s * o.s, ab11 * o.s + a.s * o.c},
-                          {a.s * b.s, ab21 * o.c - a.c * o.s, ab21 * o.s + a.c * o.c}}};
-  // Precession, (r3(z) * r2(t)) * r3(x).
-  const double zt00 = z.c * t.c;
-  const double zt10 = -(z.s * t.c);
-  const Rows precession = {{{zt00 * x.c - z.s * x.s, zt00 * x.s + z.s * x.c, -(z.c * t.s)},
-                            {zt10 * x.c - z.c * x.s, zt10 * x.s + z.c * x.c, z.s * t.s},
-                            {t.s * x.c, t.s * x.s, t.c}}};
-  const Rows j2000_to_itrf = product(product(wge, nutation), precession);
-
+  const Rows<double> j2000_to_itrf = j2000_to_itrf_rows<double>(trig);
   bool generic = true;
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
@@ -213,6 +256,54 @@ bool itrf_to_j2000_written_out(const ChainTrig& trig, Eigen::Matrix3d& result) {
     for (int j = 0; j < 3; ++j) result(i, j) = j2000_to_itrf.m[j][i];
   }
   return true;
+}
+
+// Compiled twice, chosen once per process by the CPU: with AVX2 one vector
+// operation serves the four instants.  Without FMA in either.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+unsigned
+itrf_to_j2000_written_out_lanes(const ChainInputs (&in)[TRIG_LANES], Eigen::Matrix3d* out) {
+  Lanes px, py, gmst, delta_psi, delta_epsilon, mean_obliquity, centuries_tt;
+  for (int j = 0; j < TRIG_LANES; ++j) {
+    px[j] = in[j].px_arcsec;
+    py[j] = in[j].py_arcsec;
+    gmst[j] = in[j].gmst;
+    delta_psi[j] = in[j].delta_psi;
+    delta_epsilon[j] = in[j].delta_epsilon;
+    mean_obliquity[j] = in[j].mean_obliquity;
+    centuries_tt[j] = in[j].centuries_tt;
+  }
+  Lanes angle[FIRST_ANGLES];
+  first_angles(px, py, gmst, delta_psi, delta_epsilon, mean_obliquity, centuries_tt, angle);
+  CosSinLanes first[FIRST_ANGLES];
+  for (int k = 0; k < FIRST_ANGLES; ++k) first[k] = cos_sin_lanes(angle[k]);
+  const CosSinLanes equinox = cos_sin_lanes(delta_psi * first[0].c);
+  const Rows<Lanes> rows = j2000_to_itrf_rows<Lanes>(chain_trig<ChainTrigLanes>(first, equinox));
+
+  // Lanes whose nine entries are all finite and nonzero, as in the scalar form.
+  typedef int64_t Mask __attribute__((vector_size(TRIG_LANES * sizeof(int64_t))));
+  Mask generic = Mask{} == Mask{};  // every lane true
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      Mask bits;
+      std::memcpy(&bits, &rows.m[i][j], sizeof bits);
+      const Mask magnitude_bits = bits & INT64_MAX;
+      Lanes magnitude;
+      std::memcpy(&magnitude, &magnitude_bits, sizeof magnitude);
+      generic &= (magnitude > 0) & (magnitude <= std::numeric_limits<double>::max());
+    }
+  }
+  unsigned written = 0;
+  for (int lane = 0; lane < TRIG_LANES; ++lane) {
+    if (generic[lane] == 0) continue;
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) out[lane](i, j) = rows.m[j][i][lane];
+    }
+    written |= 1u << lane;
+  }
+  return written;
 }
 
 }  // namespace tempyx

@@ -260,12 +260,9 @@ void itrf_to_j2000_of(const DateTime* records, size_t count, Eigen::Matrix3d* ou
       in[j] = ChainInputs{
           t.px, t.py, t.gmst, t.delta_psi, t.delta_epsilon, t.mean_obliquity, t.centuries_tt};
     }
-    ChainTrig trig[TRIG_LANES];
-    itrf_to_j2000_trig_lanes(in, trig);
+    const unsigned written = itrf_to_j2000_written_out_lanes(in, out + i);
     for (int j = 0; j < TRIG_LANES; ++j) {
-      if (!itrf_to_j2000_written_out(trig[j], out[i + j])) {
-        out[i + j] = records[i + j].itrf_to_j2000();
-      }
+      if ((written & (1u << j)) == 0) out[i + j] = records[i + j].itrf_to_j2000();
     }
   }
   for (; i < count; ++i) out[i] = records[i].itrf_to_j2000();
