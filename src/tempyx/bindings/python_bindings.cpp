@@ -107,6 +107,19 @@ void init_once(py::detail::value_and_holder& self, Args... args) {
 // FIELD_PREFETCH records ahead is requested before each float is made.
 constexpr int32_t FIELD_PREFETCH = 16;
 
+// A new float object, as PyFloat_FromDouble makes it once Python's small
+// list of free floats is used up (as it is after its first 100 floats):
+// the object allocator's memory, initialised by PyObject_Init.  Skipping
+// that list's look-up shortens the loop that holds the interpreter lock.
+// Throws std::bad_alloc (MemoryError) when memory runs out.
+PyObject* new_float(double value) {
+  void* memory = PyObject_Malloc(sizeof(PyFloatObject));
+  if (memory == nullptr) throw std::bad_alloc();
+  PyObject* object = PyObject_Init(static_cast<PyObject*>(memory), &PyFloat_Type);
+  reinterpret_cast<PyFloatObject*>(object)->ob_fval = value;
+  return object;
+}
+
 template <double DateTime::*Field>
 py::typing::List<double> gather_field(const DateTimeArray& array) {
   const int32_t n = array.size();
@@ -114,9 +127,7 @@ py::typing::List<double> gather_field(const DateTimeArray& array) {
   const DateTime* records = array.datetimes.data();
   for (int32_t i = 0; i < n; ++i) {
     if (i + FIELD_PREFETCH < n) __builtin_prefetch(&(records[i + FIELD_PREFETCH].*Field));
-    PyObject* value = PyFloat_FromDouble(records[i].*Field);
-    if (value == nullptr) throw py::error_already_set();
-    PyList_SET_ITEM(values.ptr(), i, value);
+    PyList_SET_ITEM(values.ptr(), i, new_float(records[i].*Field));
   }
   return values;
 }
@@ -263,22 +274,23 @@ struct MatrixCopies {
 // One matrix of a block as a new float64 NumPy array, the same array
 // pybind11's Eigen conversion of a returned matrix makes: the data owned by
 // a capsule set as the array's base (the capsule holds the block), shape
-// (3, 3), strides (8, 24) (column-major, filled in by NumPy), writeable, not
+// (3, 3), strides (8, 24) (column-major), writeable, not
 // owning its data.  Built directly, without that conversion's temporary empty
 // array and shape vectors.  The capsule takes over the block's hold on the
 // matrix, also when it throws.  double_type is NumPy's float64 descriptor;
-// each array takes a reference.
-PyObject* matrix_to_array(MatrixBlock* block, double* data, PyObject* double_type) {
-  auto& api = py::detail::npy_api::get();
+// each array takes a reference.  api is NumPy's C API table.
+PyObject* matrix_to_array(const py::detail::npy_api& api, MatrixBlock* block, double* data,
+                          PyObject* double_type) {
   PyObject* base = PyCapsule_New(block, nullptr, &release_capsule_matrix);
   if (base == nullptr) {
     MatrixBlock::release(block, 1);
     throw py::error_already_set();
   }
   Py_intptr_t shape[2] = {3, 3};
+  Py_intptr_t strides[2] = {sizeof(double), 3 * sizeof(double)};
   Py_INCREF(double_type);
   PyObject* array = api.PyArray_NewFromDescr_(
-      api.PyArray_Type_, double_type, 2, shape, nullptr, data,
+      api.PyArray_Type_, double_type, 2, shape, strides, data,
       py::detail::npy_api::NPY_ARRAY_F_CONTIGUOUS_ | py::detail::npy_api::NPY_ARRAY_WRITEABLE_,
       nullptr);
   if (array == nullptr) {
@@ -315,7 +327,7 @@ template <Eigen::Matrix3d (DateTime::*Method)() const>
 py::typing::List<Eigen::Matrix3d> gather_matrix(const DateTimeArray& array) {
   const auto n = static_cast<size_t>(array.size());
   if (n == 0) return py::typing::List<Eigen::Matrix3d>(0);  // NumPy stays unimported
-  py::detail::npy_api::get();
+  const py::detail::npy_api& api = py::detail::npy_api::get();
   const py::dtype double_type = py::dtype::of<double>();
   MatrixCopies matrices;
   const tempyx::Poll poll = poll_for(static_cast<int64_t>(n));
@@ -347,7 +359,7 @@ py::typing::List<Eigen::Matrix3d> gather_matrix(const DateTimeArray& array) {
     MatrixBlock* block = matrices.blocks[i / MATRIX_BLOCK];
     matrices.handed_on = i + 1;
     arrays.objects.push_back(
-        matrix_to_array(block, block->matrix(i % MATRIX_BLOCK), double_type.ptr()));
+        matrix_to_array(api, block, block->matrix(i % MATRIX_BLOCK), double_type.ptr()));
   }
   return py::reinterpret_steal<py::typing::List<Eigen::Matrix3d>>(arrays.into_list());
 }
