@@ -77,6 +77,7 @@ from pathlib import Path
 N_GAST = 10**6
 N_MATRIX = 10**5
 N_INTERRUPT = 2 * 10**6
+N_THREADS_BUILD = 2 * 10**6
 # astropy and skyfield take microseconds to tens of microseconds per instant:
 # fewer instants keep a round short, and their cost per instant is flat there.
 N_ASTROPY = 10**5
@@ -245,25 +246,35 @@ def child_work(work):
 
 
 def child_threads():
-    """Two runs of work a one after the other, then on two threads together."""
-    run = gast_tempyx(N_GAST)
+    """Two runs of a large batch one after the other, and on two threads
+    together (which is timed first alternates with the round): the sequence
+    alone (`linspace` of 2 * 10**6 instants), the sequence with its list of
+    floats (work a), and SHA-256 as the machine's reference."""
+    import tempyx
+
+    a, b = bounds(tempyx)
     gast_tempyx(1000)()
-
-    def sequential():
-        run()
-        run()
-
-    def concurrent():
-        together(run)
-
-    reference = hash_work()
-    return {
-        "n": N_GAST,
-        "sequential": timed(sequential, 1),
-        "concurrent": timed(concurrent, 1),
-        "reference_sequential": timed(lambda: (reference(), reference()), 1),
-        "reference_concurrent": timed(lambda: together(reference), 1),
+    works = {
+        "build_": lambda: tempyx.linspace(a, b, N_THREADS_BUILD),
+        "": gast_tempyx(N_GAST),
+        "reference_": hash_work(),
     }
+    together_first = int(os.environ.get("TEMPYX_BENCH_ROUND", "0")) % 2 == 1
+    result = {"n": N_GAST, "n_build": N_THREADS_BUILD, "together_first": together_first}
+    for key, run in works.items():
+        timings = {
+            "sequential": lambda run=run: timed(lambda: one_after_the_other(run), 1),
+            "concurrent": lambda run=run: timed(lambda: together(run), 1),
+        }
+        for name in sorted(timings, reverse=not together_first):
+            result[key + name] = timings[name]()
+    return result
+
+
+def one_after_the_other(run):
+    """run() twice on this thread, each result dropped as a thread drops it."""
+    run()
+    run()
 
 
 def together(run):
@@ -382,12 +393,13 @@ def agreement():
 # --- the parent ------------------------------------------------------------------
 
 
-def run_child(name):
+def run_child(name, round_index=0):
     out = subprocess.run(
         [sys.executable, __file__, "--child", name],
         check=True,
         capture_output=True,
         text=True,
+        env={**os.environ, "TEMPYX_BENCH_ROUND": str(round_index)},
     )
     return json.loads(out.stdout.strip().splitlines()[-1])
 
@@ -469,7 +481,7 @@ def main():
     rounds = {name: [] for name in names}
     for r in range(args.repeats):
         for name in names:
-            rounds[name].append(run_child(name))
+            rounds[name].append(run_child(name, r))
             print(f"round {r + 1}/{args.repeats}: {name}", file=sys.stderr, flush=True)
     summary["children"] = rounds
     if args.native:

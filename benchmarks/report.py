@@ -146,24 +146,25 @@ def threads(compare):
     rounds = compare["children"].get("threads")
     if not rounds:
         return []
-    seq = [r["sequential"][0] for r in rounds]
-    con = [r["concurrent"][0] for r in rounds]
-    speedup = [s / c for s, c in zip(seq, con, strict=True)]
-    share = [c / s for s, c in zip(seq, con, strict=True)]
-    lines = [
-        "| two runs of `linspace(a, b, 10**6).gast()` | time |",
-        "|---|---|",
-        f"| one after the other, one thread | {spread(seq)} |",
-        f"| together, two Python threads | {spread(con)} |",
-        f"| speed-up of two threads (sequential / together) | {spread(speedup, ratio_fmt)} |",
-        f"| together / sequential | {spread(share, lambda x: f'{x:.2f}')} |",
+    works = [
+        ("build_", "`linspace(a, b, 2 * 10**6)`, the sequence alone"),
+        ("", "`linspace(a, b, 10**6).gast()`, with its list of floats"),
+        ("reference_", "the machine: SHA-256 of 64 MiB (no lock, little memory traffic)"),
     ]
-    if all("reference_sequential" in r for r in rounds):
-        ref = [r["reference_sequential"][0] / r["reference_concurrent"][0] for r in rounds]
-        lines.append(
-            "| the machine: speed-up of two threads of SHA-256 (64 MiB each, no lock) "
-            f"in the same rounds | {spread(ref, ratio_fmt)} |"
-        )
+    lines = [
+        (
+            "| each of the two runs | one after the other | two threads together "
+            "| speed-up (sequential / together) |"
+        ),
+        "|---|---|---|---|",
+    ]
+    for key, title in works:
+        if not all(key + "sequential" in r for r in rounds):
+            continue
+        seq = [r[key + "sequential"][0] for r in rounds]
+        con = [r[key + "concurrent"][0] for r in rounds]
+        speedup = [s / c for s, c in zip(seq, con, strict=True)]
+        lines.append(f"| {title} | {spread(seq)} | {spread(con)} | {spread(speedup, ratio_fmt)} |")
     return lines
 
 
