@@ -177,9 +177,23 @@ TEST(BatchSetup, NutationLanesEqualTheOneInstantSeries) {
 TEST(BatchSetup, TrigLanesDependOnTheirOwnAngleOnly) {
   std::mt19937_64 engine(1994);
   std::uniform_real_distribution<double> angle(-800.0, 800.0);
+  std::uniform_int_distribution<int> kind(0, 4);
+  std::uniform_int_distribution<int> exponent(-40, -4);
+  // Large angles, angles near the mean obliquity and small ones (the series'
+  // side of its bound, 2^-4) mixed across the lanes.
+  const auto draw = [&] {
+    switch (kind(engine)) {
+      case 0:
+        return 0.40909280422232897 + angle(engine) * 1e-6;
+      case 1:
+        return std::ldexp(angle(engine) / 800, exponent(engine));
+      default:
+        return angle(engine);
+    }
+  };
   for (int k = 0; k < 20000; ++k) {
     double x[tempyx::TRIG_LANES];
-    for (double& a : x) a = k % 5 == 0 ? 0.40909280422232897 + angle(engine) * 1e-6 : angle(engine);
+    for (double& a : x) a = draw();
     double s[tempyx::TRIG_LANES];
     double c[tempyx::TRIG_LANES];
     double sp[tempyx::TRIG_LANES];
@@ -195,6 +209,38 @@ TEST(BatchSetup, TrigLanesDependOnTheirOwnAngleOnly) {
       ASSERT_EQ(bits(cp[j]), bits(std::cos(x[j]))) << x[j];
       ASSERT_NEAR(s[j], sp[j], 4e-16 * 800) << x[j];
       ASSERT_NEAR(c[j], cp[j], 4e-16 * 800) << x[j];
+    }
+  }
+}
+
+// Small angles take a series on CPUs with AVX2: within an ulp of the C
+// library's sine and cosine (correctly rounded in practice), zeros and their
+// signs kept, and no step in value at the series' bound, 2^-4.
+TEST(BatchSetup, SmallAnglesStayWithinAnUlpOfTheCLibrary) {
+  const double bound = 0x1p-4;
+  std::vector<double> angles = {0.0,
+                                5e-324,
+                                1e-300,
+                                0x1p-27,
+                                1e-6,
+                                4.8e-6,
+                                1.1e-4,
+                                0.04,
+                                bound,
+                                std::nextafter(bound, 0.0),
+                                std::nextafter(bound, 1.0)};
+  std::mt19937_64 engine(1980);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int k = 0; k < 200000; ++k) angles.push_back(std::ldexp(unit(engine), -4 - k % 30));
+  const auto ulp = [](double v) { return std::nextafter(std::fabs(v), INFINITY) - std::fabs(v); };
+  for (double a : angles) {
+    for (double x : {a, -a}) {
+      ASSERT_LE(std::fabs(tempyx::sin_of(x) - std::sin(x)), ulp(std::sin(x))) << x;
+      ASSERT_LE(std::fabs(tempyx::cos_of(x) - std::cos(x)), ulp(std::cos(x))) << x;
+      if (std::fabs(x) < 0x1p-30) {
+        EXPECT_EQ(bits(tempyx::sin_of(x)), bits(x)) << x;
+        EXPECT_EQ(tempyx::cos_of(x), 1.0) << x;
+      }
     }
   }
 }

@@ -16,6 +16,7 @@ extern "C" __m256d _ZGVdN4v_cos(__m256d x);
 #include "tempyx/data/constants.hpp"
 #include "tempyx/data/nutation_table.hpp"
 #include "tempyx/frames/cube.hpp"
+#include "tempyx/frames/trig.hpp"
 
 namespace tempyx {
 
@@ -454,10 +455,12 @@ struct ScalarPhasors {
 static_assert(NUTATION_BATCH == 4, "libmvec's AVX2 sine and cosine take four doubles");
 
 // The same with the GNU C library's vector sine and cosine (libmvec, AVX2,
-// within 4 ulp), as sin_lanes and cos_lanes (trig.hpp) take them on these
-// CPUs.  libmvec's result in a lane depends on that lane's argument alone, so
-// one instant's four arguments in one call, one argument of four instants,
-// and Omega alone in every lane give the same values.
+// within 4 ulp) for l, l', F and D, and Omega's through sin_lanes and
+// cos_lanes (trig.hpp; libmvec on these CPUs, or a series where Omega is
+// small), so that the sine of Omega is sin_of's.  Each lane's result depends
+// on that lane's argument alone, so one instant's four arguments in one
+// call, one argument of four instants, and Omega alone in every lane give
+// the same values.
 struct VectorPhasors {
   __attribute__((target("avx2"))) void operator()(const double (&x)[5], Phasor<double>* out) const {
     const __m256d v = _mm256_loadu_pd(x);
@@ -466,17 +469,21 @@ struct VectorPhasors {
     _mm256_store_pd(c, _ZGVdN4v_cos(v));
     _mm256_store_pd(s, _ZGVdN4v_sin(v));
     for (int k = 0; k < 4; ++k) out[k] = Phasor<double>{c[k], s[k]};
-    const __m256d omega = _mm256_set1_pd(x[OMEGA]);
-    out[OMEGA] = Phasor<double>{_mm256_cvtsd_f64(_ZGVdN4v_cos(omega)),
-                                _mm256_cvtsd_f64(_ZGVdN4v_sin(omega))};
+    out[OMEGA] = Phasor<double>{cos_of(x[OMEGA]), sin_of(x[OMEGA])};
   }
   __attribute__((target("avx2"))) void operator()(const double (&x)[5][NUTATION_BATCH],
                                                   Phasor<Lanes>* out) const {
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < OMEGA; ++k) {
       const __m256d v = _mm256_load_pd(x[k]);
       _mm256_storeu_pd(reinterpret_cast<double*>(&out[k].c), _ZGVdN4v_cos(v));
       _mm256_storeu_pd(reinterpret_cast<double*>(&out[k].s), _ZGVdN4v_sin(v));
     }
+    alignas(32) double c[NUTATION_BATCH];
+    alignas(32) double s[NUTATION_BATCH];
+    cos_lanes(x[OMEGA], c);
+    sin_lanes(x[OMEGA], s);
+    _mm256_storeu_pd(reinterpret_cast<double*>(&out[OMEGA].c), _mm256_load_pd(c));
+    _mm256_storeu_pd(reinterpret_cast<double*>(&out[OMEGA].s), _mm256_load_pd(s));
   }
 };
 using AvxPhasors = VectorPhasors;

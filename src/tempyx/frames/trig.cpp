@@ -38,14 +38,69 @@ __attribute__((target("default"))) void cos_lanes_for_cpu(const double (&x)[TRIG
   cos_lanes_portable(x, out);
 }
 
+// Angles up to SMALL_ANGLE in magnitude (zero excepted) take their sine and
+// cosine from the Taylor series below rather than from libmvec: several
+// times cheaper, and within 0.51 ulp of the true value where libmvec allows
+// itself 4 ulp.  The frame chain's pole, equinox and nutation angles are this
+// small, and so are the precession angles within five centuries of J2000.
+// Over |x| <= 2^-4 the first term left out is below 2^-65 of the result.  No
+// fused multiply-adds, so the value is that of these operations on any AVX2
+// CPU.
+constexpr double SMALL_ANGLE = 0x1p-4;
+
+// sin x = x + x (x^2 (-1/3! + x^2 (1/5! + x^2 (-1/7! + x^2 / 9!)))).
+__attribute__((target("avx2"), always_inline)) inline __m256d sin_small(__m256d x) {
+  const __m256d x2 = _mm256_mul_pd(x, x);
+  __m256d p = _mm256_set1_pd(1.0 / 362880);
+  p = _mm256_add_pd(_mm256_set1_pd(-1.0 / 5040), _mm256_mul_pd(x2, p));
+  p = _mm256_add_pd(_mm256_set1_pd(1.0 / 120), _mm256_mul_pd(x2, p));
+  p = _mm256_add_pd(_mm256_set1_pd(-1.0 / 6), _mm256_mul_pd(x2, p));
+  return _mm256_add_pd(x, _mm256_mul_pd(x, _mm256_mul_pd(x2, p)));
+}
+
+// cos x = 1 + x^2 (-1/2! + x^2 (1/4! + x^2 (-1/6! + x^2 (1/8! - x^2 / 10!)))).
+__attribute__((target("avx2"), always_inline)) inline __m256d cos_small(__m256d x) {
+  const __m256d x2 = _mm256_mul_pd(x, x);
+  __m256d p = _mm256_set1_pd(-1.0 / 3628800);
+  p = _mm256_add_pd(_mm256_set1_pd(1.0 / 40320), _mm256_mul_pd(x2, p));
+  p = _mm256_add_pd(_mm256_set1_pd(-1.0 / 720), _mm256_mul_pd(x2, p));
+  p = _mm256_add_pd(_mm256_set1_pd(1.0 / 24), _mm256_mul_pd(x2, p));
+  p = _mm256_add_pd(_mm256_set1_pd(-0.5), _mm256_mul_pd(x2, p));
+  return _mm256_add_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(x2, p));
+}
+
+// Lanes whose angle is small (0 < |x| <= SMALL_ANGLE; NaN is not), all ones.
+__attribute__((target("avx2"), always_inline)) inline __m256d small_lanes(__m256d x) {
+  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+  return _mm256_and_pd(_mm256_cmp_pd(magnitude, _mm256_setzero_pd(), _CMP_GT_OQ),
+                       _mm256_cmp_pd(magnitude, _mm256_set1_pd(SMALL_ANGLE), _CMP_LE_OQ));
+}
+
+// Each lane from series(x) where its angle is small, from libmvec elsewhere;
+// libmvec is called only when some lane needs it.
+template <__m256d (*Series)(__m256d), __m256d (*Libmvec)(__m256d)>
+__attribute__((target("avx2"), always_inline)) inline void lanes_avx2(const double (&x)[TRIG_LANES],
+                                                                      double (&out)[TRIG_LANES]) {
+  const __m256d v = _mm256_loadu_pd(x);
+  const __m256d small = small_lanes(v);
+  const int mask = _mm256_movemask_pd(small);
+  if (mask == 0) {
+    _mm256_storeu_pd(out, Libmvec(v));
+  } else if (mask == (1 << TRIG_LANES) - 1) {
+    _mm256_storeu_pd(out, Series(v));
+  } else {
+    _mm256_storeu_pd(out, _mm256_blendv_pd(Libmvec(v), Series(v), small));
+  }
+}
+
 __attribute__((target("avx2"))) void sin_lanes_for_cpu(const double (&x)[TRIG_LANES],
                                                        double (&out)[TRIG_LANES]) {
-  _mm256_storeu_pd(out, _ZGVdN4v_sin(_mm256_loadu_pd(x)));
+  lanes_avx2<sin_small, _ZGVdN4v_sin>(x, out);
 }
 
 __attribute__((target("avx2"))) void cos_lanes_for_cpu(const double (&x)[TRIG_LANES],
                                                        double (&out)[TRIG_LANES]) {
-  _mm256_storeu_pd(out, _ZGVdN4v_cos(_mm256_loadu_pd(x)));
+  lanes_avx2<cos_small, _ZGVdN4v_cos>(x, out);
 }
 #else
 void sin_lanes_for_cpu(const double (&x)[TRIG_LANES], double (&out)[TRIG_LANES]) {

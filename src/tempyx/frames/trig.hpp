@@ -10,9 +10,10 @@ constexpr int TRIG_LANES = 4;
 
 // out[j] = sin(x[j]) and cos(x[j]), x in radians, for the four lanes.  On CPUs
 // with AVX2, where the library was built with the GNU C library's vector
-// functions (libmvec, within 4 ulp), the four come from one call to them;
-// elsewhere from std::sin and std::cos, lane by lane.  Chosen once per
-// process by the CPU.  A lane's value depends on its own angle alone, so an
+// functions (libmvec, within 4 ulp), the four come from one call to them,
+// except small angles (0 < |x| <= 2^-4), which take a Taylor series within
+// 0.51 ulp; elsewhere from std::sin and std::cos, lane by lane.  Chosen once
+// per process by the CPU.  A lane's value depends on its own angle alone, so an
 // angle gets the same value in any lane and in any call; sin_of and cos_of
 // give that value for one angle.  No heap allocation.
 void sin_lanes(const double (&x)[TRIG_LANES], double (&out)[TRIG_LANES]);
