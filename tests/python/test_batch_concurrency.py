@@ -138,6 +138,11 @@ def test_concurrent_batches_give_the_results_of_one_thread():
     for (gast, last), (want_gast, want_last) in zip(results, expected):
         assert gast == want_gast
         assert last.tobytes() == want_last.tobytes()
+    # Lists of this size have their storage faulted in ahead, outside the lock.
+    arr = linspace(*bounds[0])
+    assert [expected[0][0][i] for i in (0, 131071, 300000)] == [
+        arr[i].gast for i in (0, 131071, 300000)
+    ]
 
 
 NUMPY_IMPORT_CHILD = """
