@@ -21,16 +21,12 @@
 #include <typeinfo>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #include "tempyx/time/clock.hpp"
 #include "tempyx/time/datetime.hpp"
 #include "tempyx/time/datetime_array.hpp"
 #include "tempyx/time/julian_date.hpp"
 #include "tempyx/time/sequences.hpp"
+#include "tempyx/time/storage.hpp"
 #include "tempyx/time/text.hpp"
 #include "tempyx/time/timedelta.hpp"
 
@@ -129,37 +125,19 @@ PyObject* new_float(double value) {
 // (131072 items) and more.
 constexpr size_t PREFAULT_THRESHOLD = size_t{1} << 20;
 
-// Has the kernel map the whole pages of [data, data + bytes) for writing
-// now (MADV_POPULATE_WRITE), with the interpreter lock released, so that the
-// page faults of a new list's item storage are not taken while the items are
-// made under the lock.  Changes no byte; refused (kernels before Linux 5.14)
-// or unsupported, it does nothing.  data is a new list's storage that no
-// other thread can reach; its slots hold nulls, which the garbage collector
-// skips.
-void prefault_for_writing(void* data, size_t bytes) {
-#if defined(__linux__)
-  constexpr int POPULATE_WRITE = 23;  // MADV_POPULATE_WRITE, Linux 5.14 and later
-  if (bytes < PREFAULT_THRESHOLD) return;
-  const long page = sysconf(_SC_PAGESIZE);
-  if (page <= 0) return;
-  const auto size = static_cast<uintptr_t>(page);
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + size - 1) / size * size;
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) / size * size;
-  if (end <= begin) return;
-  py::gil_scoped_release release;
-  madvise(reinterpret_cast<void*>(begin), end - begin, POPULATE_WRITE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
-}
-
 template <double DateTime::*Field>
 py::typing::List<double> gather_field(const DateTimeArray& array) {
   const int32_t n = array.size();
   py::typing::List<double> values(static_cast<size_t>(n));
-  prefault_for_writing(reinterpret_cast<PyListObject*>(values.ptr())->ob_item,
-                       static_cast<size_t>(n) * sizeof(PyObject*));
+  const size_t item_bytes = static_cast<size_t>(n) * sizeof(PyObject*);
+  if (item_bytes >= PREFAULT_THRESHOLD) {
+    // The list is new and reachable from no other thread; its slots hold
+    // nulls, which the garbage collector skips.  Its page faults are taken
+    // here rather than while the floats are made under the lock.
+    py::gil_scoped_release release;
+    tempyx::prefault_for_writing(reinterpret_cast<PyListObject*>(values.ptr())->ob_item,
+                                 item_bytes);
+  }
   const DateTime* records = array.datetimes.data();
   for (int32_t i = 0; i < n; ++i) {
     if (i + FIELD_PREFETCH < n) __builtin_prefetch(&(records[i + FIELD_PREFETCH].*Field));

@@ -10,13 +10,9 @@
 #include <string>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #include "tempyx/data/constants.hpp"
 #include "tempyx/time/julian_date.hpp"
+#include "tempyx/time/storage.hpp"
 
 namespace tempyx {
 
@@ -31,7 +27,8 @@ constexpr int32_t CHUNK = 256;
 // does not run ahead of stores.
 constexpr int32_t STORE_PREFETCH = 8;
 
-// Storage of a sequence worth backing with huge pages: 8 MiB and more.
+// Storage of a sequence worth backing with huge pages (which cut the page
+// faults of writing it for the first time): 8 MiB and more.
 constexpr size_t HUGE_PAGE_THRESHOLD = size_t{8} << 20;
 
 // The MemoryError of a sequence that memory cannot hold, naming the function
@@ -48,25 +45,6 @@ class SequenceTooLarge : public std::bad_alloc {
   char text_[160];
 };
 
-// Asks the kernel to back the whole pages of [data, data + bytes) with
-// transparent huge pages, which cuts the page faults of writing a large
-// sequence for the first time.  Only a request: refused or unsupported, it
-// changes nothing.
-void advise_huge_pages(const void* data, size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (bytes < HUGE_PAGE_THRESHOLD) return;
-  const long page = sysconf(_SC_PAGESIZE);
-  if (page <= 0) return;
-  const auto size = static_cast<uintptr_t>(page);
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + size - 1) / size * size;
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) / size * size;
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
-}
-
 // Storage for count >= 0 instants, reserved before the first is built.
 std::vector<DateTime> reserved(const char* function, int32_t count) {
   std::vector<DateTime> instants;
@@ -77,7 +55,8 @@ std::vector<DateTime> reserved(const char* function, int32_t count) {
   } catch (const std::length_error&) {
     throw SequenceTooLarge(function, count);
   }
-  advise_huge_pages(instants.data(), static_cast<size_t>(count) * sizeof(DateTime));
+  const size_t bytes = static_cast<size_t>(count) * sizeof(DateTime);
+  if (bytes >= HUGE_PAGE_THRESHOLD) advise_huge_pages(instants.data(), bytes);
   return instants;
 }
 
