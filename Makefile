@@ -110,7 +110,7 @@ test-current: deps
 # lands in build/bench/*.json; build/bench/report.md renders them as the
 # tables of docs/performance.md and docs/scaling.md.  BENCH_REPEATS rounds.
 BENCH_BUILD := build/bench
-BENCH_REPEATS ?= 5
+BENCH_REPEATS ?= 9
 BENCH_PY_PACKAGES := astropy skyfield matplotlib
 bench: install
 	@$(call apt_ensure,libbenchmark-dev)

@@ -327,7 +327,8 @@ def child_interrupt():
 
 
 def child_stages():
-    """Work a by stage, per run: build, list of floats, whole; minor faults."""
+    """Work a by stage, per run: build, list of floats, freeing the list and
+    the array, whole; minor faults."""
     import resource
 
     import tempyx
@@ -348,14 +349,19 @@ def child_stages():
     f1 = faults()
     values = arr.gast()
     t2 = time.perf_counter()
+    del values
+    t3 = time.perf_counter()
+    del arr
+    t4 = time.perf_counter()
     gc.enable()
-    del values, arr
     whole = timed(lambda: tempyx.linspace(a, b, n).gast(), 1)[0]
     return {
         "n": n,
         "build_seconds": t1 - t0,
         "build_minor_faults": f1 - f0,
         "list_seconds": t2 - t1,
+        "free_list_seconds": t3 - t2,
+        "free_array_seconds": t4 - t3,
         "whole_seconds": whole,
     }
 

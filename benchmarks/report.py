@@ -242,8 +242,31 @@ def stages(compare):
             f"minor page faults per instant) | {spread(build)} | Python |"
         ),
         f"| the list of floats, `gast()` on the built array | {spread(lst)} | Python |",
-        f"| the whole, `linspace(a, b, 10**6).gast()` | {spread(whole)} | Python |",
     ]
+    if all("free_list_seconds" in r for r in rounds):
+        free_list = [r["free_list_seconds"] / n for r in rounds]
+        free_array = [r["free_array_seconds"] / n for r in rounds]
+        # A run that drops its result (as a thread does) costs whole + the
+        # freeing; of that, making and freeing the list and freeing the
+        # array hold the interpreter lock.  Two threads that run the rest in
+        # parallel and the locked part one after the other take at least
+        # run + locked for two runs, against 2 run on one thread (Amdahl's
+        # law).
+        freeing = [g + h for g, h in zip(free_list, free_array, strict=True)]
+        run = [w + f for w, f in zip(whole, freeing, strict=True)]
+        locked = [f + g for f, g in zip(lst, freeing, strict=True)]
+        bound = [2 * r / (r + k) for r, k in zip(run, locked, strict=True)]
+        lines += [
+            f"| freeing the list (by Python, under the lock) | {spread(free_list)} | Python |",
+            f"| freeing the array | {spread(free_array)} | Python |",
+        ]
+    lines.append(f"| the whole, `linspace(a, b, 10**6).gast()` | {spread(whole)} | Python |")
+    if all("free_list_seconds" in r for r in rounds):
+        lines.append(
+            "| the most two threads can gain on runs that drop their lists, with the list "
+            "made and freed under the lock: 2 run / (run + locked), run = whole + freeing, "
+            f"locked = list + freeing | {spread(bound, ratio_fmt)} | Amdahl's law, per round |"
+        )
     return lines
 
 
