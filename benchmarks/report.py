@@ -247,15 +247,14 @@ def stages(compare):
         free_list = [r["free_list_seconds"] / n for r in rounds]
         free_array = [r["free_array_seconds"] / n for r in rounds]
         # A run that drops its result (as a thread does) costs whole + the
-        # freeing; of that, making and freeing the list and freeing the
-        # array hold the interpreter lock.  Two threads that run the rest in
-        # parallel and the locked part one after the other take at least
-        # run + locked for two runs, against 2 run on one thread (Amdahl's
-        # law).
+        # freeing; making and freeing the list and freeing the array hold
+        # the interpreter lock.  Two threads gain on that part only where one
+        # thread's locked part overlaps the other's unlocked part; started
+        # together on equal work they overlap least.
         freeing = [g + h for g, h in zip(free_list, free_array, strict=True)]
         run = [w + f for w, f in zip(whole, freeing, strict=True)]
         locked = [f + g for f, g in zip(lst, freeing, strict=True)]
-        bound = [2 * r / (r + k) for r, k in zip(run, locked, strict=True)]
+        share = [k / r for r, k in zip(run, locked, strict=True)]
         lines += [
             f"| freeing the list (by Python, under the lock) | {spread(free_list)} | Python |",
             f"| freeing the array | {spread(free_array)} | Python |",
@@ -263,9 +262,9 @@ def stages(compare):
     lines.append(f"| the whole, `linspace(a, b, 10**6).gast()` | {spread(whole)} | Python |")
     if all("free_list_seconds" in r for r in rounds):
         lines.append(
-            "| the most two threads can gain on runs that drop their lists, with the list "
-            "made and freed under the lock: 2 run / (run + locked), run = whole + freeing, "
-            f"locked = list + freeing | {spread(bound, ratio_fmt)} | Amdahl's law, per round |"
+            "| share of a run that drops its list (whole + freeing) spent under the "
+            "interpreter lock (making and freeing the list, freeing the array) "
+            f"| {spread(share, lambda x: f'{100 * x:.0f} %')} | Python, per round |"
         )
     return lines
 
