@@ -18,26 +18,27 @@ namespace {
 // TRIG_LANES doubles, one instant per lane (GCC/Clang vector extension):
 // lane-wise + - * / round exactly as the scalar operations do, so each lane
 // of a Lanes evaluation is bit for bit the double evaluation of the same
-// template.  The functions that take or return Lanes are always inlined, so
-// no Lanes crosses a call and GCC's note on the vector calling convention
-// (which differs with and without AVX) does not apply.
+// template.  No Lanes is passed or returned by value (only by reference, or
+// inside a struct, which goes through memory): the calling convention for
+// 32-byte vectors differs with and without AVX, and compilers refuse or warn
+// about such calls in code compiled for both.
 typedef double Lanes __attribute__((vector_size(TRIG_LANES * sizeof(double))));
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
-// Arcseconds to radians through degrees: / 3600, then * pi / 180.
+// Arcseconds to radians through degrees, in place: / 3600, then * pi / 180.
 template <typename Real>
-TEMPYX_ALWAYS_INLINE Real arcseconds_to_radians(Real arcseconds) {
-  return arcseconds / 3600 * PI / 180;
+TEMPYX_ALWAYS_INLINE void to_radians(Real& arcseconds) {
+  arcseconds = arcseconds / 3600 * PI / 180;
 }
 
-// cube_as_pow of each lane.
-TEMPYX_ALWAYS_INLINE double cube(double t) { return cube_as_pow(t); }
-TEMPYX_ALWAYS_INLINE Lanes cube(const Lanes& t) {
-  Lanes c;
+double arcseconds_to_radians(double arcseconds) {
+  to_radians(arcseconds);
+  return arcseconds;
+}
+
+// c = cube_as_pow(t), lane by lane.
+TEMPYX_ALWAYS_INLINE void cube(const double& t, double& c) { c = cube_as_pow(t); }
+TEMPYX_ALWAYS_INLINE void cube(const Lanes& t, Lanes& c) {
   for (int j = 0; j < TRIG_LANES; ++j) c[j] = cube_as_pow(t[j]);
-  return c;
 }
 
 // The IAU 1976 precession angles zeta, z and theta, radians.
@@ -49,13 +50,18 @@ struct PrecessionAngles {
 };
 
 template <typename Real>
-TEMPYX_ALWAYS_INLINE PrecessionAngles<Real> precession_angles_iau1976(Real centuries_tt) {
+TEMPYX_ALWAYS_INLINE PrecessionAngles<Real> precession_angles_iau1976(const Real& centuries_tt) {
   const Real t = centuries_tt;
   const Real t2 = t * t;
-  const Real t3 = cube(t);
-  return {arcseconds_to_radians<Real>(2306.2181 * t + 0.30188 * t2 + 0.017998 * t3),
-          arcseconds_to_radians<Real>(2306.2181 * t + 1.09468 * t2 + 0.018203 * t3),
-          arcseconds_to_radians<Real>(2004.3109 * t - 0.42665 * t2 - 0.041833 * t3)};
+  Real t3;
+  cube(t, t3);
+  PrecessionAngles<Real> angles = {2306.2181 * t + 0.30188 * t2 + 0.017998 * t3,
+                                   2306.2181 * t + 1.09468 * t2 + 0.018203 * t3,
+                                   2004.3109 * t - 0.42665 * t2 - 0.041833 * t3};
+  to_radians(angles.zeta);
+  to_radians(angles.z);
+  to_radians(angles.theta);
+  return angles;
 }
 
 // A 3 x 3 matrix by rows, m[row][column].
@@ -122,19 +128,24 @@ namespace {
 constexpr int FIRST_ANGLES = 9;
 
 template <typename Real>
-TEMPYX_ALWAYS_INLINE void first_angles(Real px_arcsec, Real py_arcsec, Real gmst, Real delta_psi,
-                                       Real delta_epsilon, Real mean_obliquity, Real centuries_tt,
-                                       Real (&angle)[FIRST_ANGLES]) {
+TEMPYX_ALWAYS_INLINE void first_angles(const Real& px_arcsec, const Real& py_arcsec,
+                                       const Real& gmst, const Real& delta_psi,
+                                       const Real& delta_epsilon, const Real& mean_obliquity,
+                                       const Real& centuries_tt, Real (&angle)[FIRST_ANGLES]) {
   const PrecessionAngles<Real> precession = precession_angles_iau1976(centuries_tt);
-  angle[0] = mean_obliquity;                     // r1(eps), and cos(eps)
-  angle[1] = -arcseconds_to_radians(px_arcsec);  // r2(-xp)
-  angle[2] = -arcseconds_to_radians(py_arcsec);  // r1(-yp)
-  angle[3] = gmst;                               // r3(gmst)
-  angle[4] = -mean_obliquity - delta_epsilon;    // r1(-eps - d_eps)
-  angle[5] = -delta_psi;                         // r3(-d_psi)
-  angle[6] = -precession.z;                      // r3(-z)
-  angle[7] = precession.theta;                   // r2(theta)
-  angle[8] = -precession.zeta;                   // r3(-zeta)
+  Real xp = px_arcsec;
+  Real yp = py_arcsec;
+  to_radians(xp);
+  to_radians(yp);
+  angle[0] = mean_obliquity;                   // r1(eps), and cos(eps)
+  angle[1] = -xp;                              // r2(-xp)
+  angle[2] = -yp;                              // r1(-yp)
+  angle[3] = gmst;                             // r3(gmst)
+  angle[4] = -mean_obliquity - delta_epsilon;  // r1(-eps - d_eps)
+  angle[5] = -delta_psi;                       // r3(-d_psi)
+  angle[6] = -precession.z;                    // r3(-z)
+  angle[7] = precession.theta;                 // r2(theta)
+  angle[8] = -precession.zeta;                 // r3(-zeta)
 }
 
 // CosSin and ChainTrig of one instant per lane.
