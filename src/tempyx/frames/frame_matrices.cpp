@@ -148,6 +148,14 @@ TEMPYX_ALWAYS_INLINE void first_angles(const Real& px_arcsec, const Real& py_arc
   angle[8] = -precession.zeta;                 // r3(-zeta)
 }
 
+// The cosines and sines of the chain's ten angles (cos_sin of each): the
+// mean obliquity o, the pole -xp (p) and -yp (q), gmst (g), the equinox
+// angle delta_psi cos(o) (e), -mean_obliquity - delta_epsilon (a),
+// -delta_psi (b), and the precession angles -z (z), theta (t), -zeta (x).
+struct ChainTrig {
+  CosSin o, p, q, g, e, a, b, z, t, x;
+};
+
 // CosSin and ChainTrig of one instant per lane.
 struct CosSinLanes {
   Lanes c;
@@ -224,14 +232,13 @@ TEMPYX_ALWAYS_INLINE CosSinLanes cos_sin_lanes(const Lanes& x) {
   return result;
 }
 
-}  // namespace
-
-ChainTrig itrf_to_j2000_trig(double px_arcsec, double py_arcsec, double gmst, double delta_psi,
-                             double delta_epsilon, double mean_obliquity, double centuries_tt) {
+// ChainTrig of one instant: four angles per cos_lanes and sin_lanes call,
+// each as cos_sin would give it alone.
+ChainTrig chain_trig_of(double px_arcsec, double py_arcsec, double gmst, double delta_psi,
+                        double delta_epsilon, double mean_obliquity, double centuries_tt) {
   double angle[FIRST_ANGLES];
   first_angles(px_arcsec, py_arcsec, gmst, delta_psi, delta_epsilon, mean_obliquity, centuries_tt,
                angle);
-  // Four angles per call, as cos_sin would give each alone.
   CosSin first[FIRST_ANGLES];
   for (int k = 0; k < FIRST_ANGLES; k += TRIG_LANES) {
     double quad[TRIG_LANES];
@@ -245,16 +252,13 @@ ChainTrig itrf_to_j2000_trig(double px_arcsec, double py_arcsec, double gmst, do
   return chain_trig<ChainTrig>(first, cos_sin(delta_psi * first[0].c));
 }
 
+}  // namespace
+
 bool itrf_to_j2000_written_out(double px_arcsec, double py_arcsec, double gmst, double delta_psi,
                                double delta_epsilon, double mean_obliquity, double centuries_tt,
                                Eigen::Matrix3d& result) {
-  return itrf_to_j2000_written_out(itrf_to_j2000_trig(px_arcsec, py_arcsec, gmst, delta_psi,
-                                                      delta_epsilon, mean_obliquity, centuries_tt),
-                                   result);
-}
-
-bool itrf_to_j2000_written_out(const ChainTrig& trig, Eigen::Matrix3d& result) {
-  const Rows<double> j2000_to_itrf = j2000_to_itrf_rows<double>(trig);
+  const Rows<double> j2000_to_itrf = j2000_to_itrf_rows<double>(chain_trig_of(
+      px_arcsec, py_arcsec, gmst, delta_psi, delta_epsilon, mean_obliquity, centuries_tt));
   bool generic = true;
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {

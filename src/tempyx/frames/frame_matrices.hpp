@@ -57,34 +57,17 @@ bool itrf_to_j2000_written_out(double px_arcsec, double py_arcsec, double gmst, 
                                double delta_epsilon, double mean_obliquity, double centuries_tt,
                                Eigen::Matrix3d& result);
 
-// The cosines and sines of the chain's ten angles (cos_sin of each): the
-// mean obliquity o, the pole -xp (p) and -yp (q), gmst (g), the equinox
-// angle delta_psi cos(o) (e), -mean_obliquity - delta_epsilon (a),
-// -delta_psi (b), and the precession angles -z (z), theta (t), -zeta (x).
-struct ChainTrig {
-  CosSin o, p, q, g, e, a, b, z, t, x;
-};
-
 // The chain's inputs for one instant, as itrf_to_j2000_written_out takes them.
 struct ChainInputs {
   double px_arcsec, py_arcsec, gmst, delta_psi, delta_epsilon, mean_obliquity, centuries_tt;
 };
 
-// ChainTrig of one instant: each angle's cosine and sine through cos_lanes
-// and sin_lanes, four angles per call (so each is cos_of's and sin_of's).
-ChainTrig itrf_to_j2000_trig(double px_arcsec, double py_arcsec, double gmst, double delta_psi,
-                             double delta_epsilon, double mean_obliquity, double centuries_tt);
-
-// itrf_to_j2000_written_out from the chain's cosines and sines.
-bool itrf_to_j2000_written_out(const ChainTrig& trig, Eigen::Matrix3d& result);
-
 // itrf_to_j2000_written_out of TRIG_LANES instants at once, in[j] giving the
 // inputs of instant j and out[0 .. TRIG_LANES - 1] their matrices: out[j] is
-// written, bit for bit as for that instant
-// alone, where the one-instant form would write it, and bit j of the result
-// is then set; the other matrices are left as they are.  The chain's
-// arithmetic takes one vector operation for the four instants on CPUs with
-// AVX2.  No heap allocation.
+// written, bit for bit as for that instant alone, where the one-instant form
+// would write it, and bit j of the result is then set; the other matrices are left as they are. The
+// chain's arithmetic takes one vector operation for the four instants on CPUs with AVX2.  No heap
+// allocation.
 unsigned itrf_to_j2000_written_out_lanes(const ChainInputs (&in)[TRIG_LANES], Eigen::Matrix3d* out);
 
 }  // namespace tempyx
