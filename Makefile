@@ -16,6 +16,10 @@ SHELL := /bin/bash
 PYTHON ?= $(shell PYENV_VERSION=3.12 pyenv which python3.12 2>/dev/null || command -v python3.12)
 VENV := .venv
 VPY := $(VENV)/bin/python
+# The second interpreter the suite runs on, with a venv of its own.
+PYTHON313 ?= $(shell PYENV_VERSION=3.13 pyenv which python3.13 2>/dev/null || command -v python3.13)
+VENV313 := .venv-3.13
+VPY313 := $(VENV313)/bin/python
 JOBS ?= 2
 CPP_BUILD := build/cpp
 APT_PACKAGES := libgtest-dev
@@ -35,12 +39,13 @@ apt_ensure = missing=""; for p in $(1); do \
 	fi
 
 .PHONY: current test-current run test install deps system-deps test-python test-stubs test-cpp bench clean dist test-dist \
+	install-3.13 test-python-3.13 \
 	fuzz-deps fuzz-build fuzz fuzz-smoke sanitize sanitize-cpp sanitize-python
 
 run: install
 	$(VPY) examples/tour.py
 
-test: install test-python test-stubs test-cpp test-current fuzz-smoke
+test: install test-python test-stubs test-python-3.13 test-cpp test-current fuzz-smoke
 
 # What the native builds need: GoogleTest from Debian, Eigen from the venv.
 system-deps: $(VENV)/.deps
@@ -66,6 +71,23 @@ test-python: install
 # The installed type stubs (tempyx-stubs) must describe the installed module.
 test-stubs: install
 	$(VPY) -m mypy.stubtest tempyx --allowlist stubs/stubtest_allowlist.txt
+
+# The same sources built for Python 3.13 in a venv of its own, with the Python
+# suite and the stub check run there.
+$(VENV313)/.deps: requirements-dev.txt
+	@test -n "$(PYTHON313)" || { echo "Python 3.13 not found; pass PYTHON313=/path/to/python3.13"; exit 1; }
+	test -x $(VPY313) || $(PYTHON313) -m venv $(VENV313)
+	$(VPY313) -m pip install -q --upgrade pip
+	$(VPY313) -m pip install -q -r requirements-dev.txt
+	touch $@
+
+install-3.13: $(VENV313)/.deps
+	@mkdir -p build
+	flock build/.install.lock $(VPY313) -m pip install -q --no-build-isolation --no-deps $(TABLE_FILES) .
+
+test-python-3.13: install-3.13
+	$(VPY313) -m pytest -q -p no:cacheprovider
+	$(VPY313) -m mypy.stubtest tempyx --allowlist stubs/stubtest_allowlist.txt
 
 test-cpp: system-deps
 	cmake -S . -B $(CPP_BUILD) $(CMAKE_EIGEN) -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=ON >/dev/null
@@ -196,16 +218,25 @@ fuzz: fuzz-build
 fuzz-smoke:
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
 
-# The sdist, and a wheel built from it by pip in an isolated environment (every
-# build requirement, Eigen included, from PyPI), repaired by auditwheel to the
-# oldest manylinux tag the wheel's symbols allow.  Both land in dist/.
+# The sdist, and from it a wheel for each interpreter (DIST_PYTHONS), built by
+# pip in an isolated environment (every build requirement, Eigen included, from
+# PyPI) and repaired by auditwheel to the oldest manylinux tag the wheel's
+# symbols allow.  All land in dist/.  Each wheel is built from a venv holding
+# pybind11 3, as a user's environment may: the build must take the pybind11
+# 2.13 that its isolated build environment pins.
 DIST_BUILD := build/dist
+DIST_PYTHONS ?= $(PYTHON) $(PYTHON313)
 dist: $(VENV)/.deps
 	rm -rf dist $(DIST_BUILD)
 	$(VPY) -m build --sdist --outdir $(DIST_BUILD) .
-	$(VPY) -m pip wheel -q --no-deps --wheel-dir $(DIST_BUILD) $(DIST_BUILD)/tempyx-*.tar.gz
-	PATH="$(CURDIR)/$(VENV)/bin:$$PATH" $(VPY) -m auditwheel repair -w dist $(DIST_BUILD)/tempyx-*.whl
-	$(VPY) -m auditwheel show dist/tempyx-*.whl
+	set -e; n=0; for python in $(DIST_PYTHONS); do n=$$((n + 1)); \
+	  builder=$(DIST_BUILD)/builder-$$n; $$python -m venv $$builder; \
+	  $$builder/bin/python -m pip install -q 'pybind11>=3'; \
+	  $$builder/bin/python -m pip wheel -q --no-deps --wheel-dir $(DIST_BUILD)/wheels \
+	    $(DIST_BUILD)/tempyx-*.tar.gz; done
+	set -e; for wheel in $(DIST_BUILD)/wheels/tempyx-*.whl; do \
+	  PATH="$(CURDIR)/$(VENV)/bin:$$PATH" $(VPY) -m auditwheel repair -w dist $$wheel; done
+	set -e; for wheel in dist/tempyx-*.whl; do $(VPY) -m auditwheel show $$wheel; done
 	cp $(DIST_BUILD)/tempyx-*.tar.gz dist/
 	@ls dist
 
@@ -216,7 +247,8 @@ DIST_VENV := $(DIST_BUILD)/venv
 test-dist: dist
 	rm -rf $(DIST_VENV)
 	$(PYTHON) -m venv $(DIST_VENV)
-	$(DIST_VENV)/bin/python -m pip install -q dist/tempyx-*.whl
+	$(DIST_VENV)/bin/python -m pip install -q dist/tempyx-*-$$($(PYTHON) -c \
+	  'import sys; print("cp%d%d" % sys.version_info[:2])')-*.whl
 	cd $(DIST_BUILD) && venv/bin/python -c 'import tempyx; print(tempyx.DateTime(2020, 5, 17).itrf_to_j2000())'
 	$(DIST_VENV)/bin/python -m pip install -q -r requirements-dev.txt
 	$(DIST_VENV)/bin/python -c 'import tempyx; assert tempyx.__file__.startswith("$(CURDIR)/$(DIST_VENV)/"), tempyx.__file__'
@@ -224,4 +256,4 @@ test-dist: dist
 	$(DIST_VENV)/bin/python -m mypy.stubtest tempyx --allowlist stubs/stubtest_allowlist.txt
 
 clean:
-	rm -rf build dist $(VENV)
+	rm -rf build dist $(VENV) $(VENV313)

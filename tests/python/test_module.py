@@ -286,13 +286,11 @@ IMPORT_REPORT = """
 """
 
 
-@pytest.mark.parametrize(
-    "version",
-    [
-        "3.11",
-        "3.13",
-    ],
-)
+# The interpreter running the suite is the one the module was compiled for.
+BUILT_FOR = f"{sys.version_info.major}.{sys.version_info.minor}"
+
+
+@pytest.mark.parametrize("version", [v for v in ("3.11", "3.12", "3.13") if v != BUILT_FOR])
 def test_import_refuses_other_interpreters(module_copy, version):
     argv = _pyenv_interpreter(version)
     result = _run(argv, IMPORT_REPORT, {"PYENV_VERSION": version, "PYTHONPATH": str(module_copy)})
@@ -300,7 +298,7 @@ def test_import_refuses_other_interpreters(module_copy, version):
     interpreter_version, message, _ = json.loads(result.stdout)
     assert interpreter_version.startswith(version + ".")
     assert message == (
-        "Python version mismatch: module was compiled for Python 3.12, but the interpreter "
+        f"Python version mismatch: module was compiled for Python {BUILT_FOR}, but the interpreter "
         f"version is incompatible: {interpreter_version}."
     )
 
@@ -360,16 +358,16 @@ def test_numpy_is_imported_by_the_first_matrix_not_by_the_import():
     assert result.stdout.strip() == "ok"
 
 
-def test_bare_python312_without_numpy_imports_the_module(module_copy):
-    argv = _pyenv_interpreter("3.12")
-    env = {"PYENV_VERSION": "3.12", "PYTHONPATH": str(module_copy)}
+def test_bare_interpreter_without_numpy_imports_the_module(module_copy):
+    argv = _pyenv_interpreter(BUILT_FOR)
+    env = {"PYENV_VERSION": BUILT_FOR, "PYTHONPATH": str(module_copy)}
     probe = _run(argv, "import numpy", env)
     if probe.returncode == 0:
-        pytest.skip("this python3.12 has NumPy")
+        pytest.skip(f"this python{BUILT_FOR} has NumPy")
     report = _run(argv, IMPORT_REPORT, env)
     assert report.returncode == 0, report.stderr
     version, message, path = json.loads(report.stdout)
-    assert version.startswith("3.12.")
+    assert version.startswith(BUILT_FOR + ".")
     assert message is None
     assert path == str(module_copy / "tempyx.so")
     session = _run(argv, NO_NUMPY_SESSION, env)

@@ -37,11 +37,21 @@ using tempyx::DateTimeArray;
 using tempyx::TimeDelta;
 
 // The import-time interpreter version check runs inside PyInit_tempyx, so the
-// module must load under any interpreter for that check to be reached.  This
-// private CPython function, used by pybind11, is absent from later versions'
-// libpython; a weak reference lets the loader accept its absence (it is never
-// called there, since the check refuses those interpreters first).
+// module must load under any interpreter for that check to be reached.  The
+// CPython functions below, used by pybind11, are absent from the other
+// versions' libpython (those of a 3.13 build from 3.12, that of a 3.12 build
+// from 3.13); weak references let the loader accept their absence (they are
+// never called there, since the check refuses those interpreters first).  Windows
+// links each module to one interpreter's DLL and has no such references.
+#if !defined(__GNUC__)
+#elif PY_VERSION_HEX >= 0x030D0000
+#pragma weak PyDict_GetItemStringRef
+#pragma weak PyObject_ClearManagedDict
+#pragma weak PyObject_VisitManagedDict
+#pragma weak PyThreadState_GetUnchecked
+#else
 #pragma weak _PyThreadState_UncheckedGet
+#endif
 
 namespace {
 
