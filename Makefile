@@ -51,12 +51,17 @@ test: install test-python test-stubs test-python-3.13 test-cpp test-current fuzz
 system-deps: $(VENV)/.deps
 	@$(call apt_ensure,$(APT_PACKAGES))
 
+# $(call dev_venv,PYTHON,VENV,VERSION,VARIABLE): creates VENV with the
+# interpreter PYTHON (Python VERSION, passed as VARIABLE) and installs
+# requirements-dev.txt into it.
+dev_venv = test -n "$(1)" || { echo "Python $(3) not found; pass $(4)=/path/to/python$(3)"; exit 1; }; \
+	test -x $(2)/bin/python || $(1) -m venv $(2); \
+	$(2)/bin/python -m pip install -q --upgrade pip; \
+	$(2)/bin/python -m pip install -q -r requirements-dev.txt; \
+	touch $(2)/.deps
+
 $(VENV)/.deps: requirements-dev.txt
-	@test -n "$(PYTHON)" || { echo "Python 3.12 not found; pass PYTHON=/path/to/python3.12"; exit 1; }
-	test -x $(VPY) || $(PYTHON) -m venv $(VENV)
-	$(VPY) -m pip install -q --upgrade pip
-	$(VPY) -m pip install -q -r requirements-dev.txt
-	touch $@
+	@$(call dev_venv,$(PYTHON),$(VENV),3.12,PYTHON)
 
 deps: $(VENV)/.deps
 
@@ -75,11 +80,7 @@ test-stubs: install
 # The same sources built for Python 3.13 in a venv of its own, with the Python
 # suite and the stub check run there.
 $(VENV313)/.deps: requirements-dev.txt
-	@test -n "$(PYTHON313)" || { echo "Python 3.13 not found; pass PYTHON313=/path/to/python3.13"; exit 1; }
-	test -x $(VPY313) || $(PYTHON313) -m venv $(VENV313)
-	$(VPY313) -m pip install -q --upgrade pip
-	$(VPY313) -m pip install -q -r requirements-dev.txt
-	touch $@
+	@$(call dev_venv,$(PYTHON313),$(VENV313),3.13,PYTHON313)
 
 install-3.13: $(VENV313)/.deps
 	@mkdir -p build
