@@ -429,8 +429,9 @@ def leap_day_rows(ap: dict, current: dict | None) -> list[tuple[str, ...]]:
                 cells += ["outside the table", "—"]
                 continue
             diff = np.abs(values[day] - theirs["ut1_minus_utc"][day]).max()
-            elapsed = (mjd[first] - mjd[last]) * 86400 + values[first] - values[last]
-            cells += [fmt(diff * 1e6, "µs"), f"{elapsed:.6f} s"]
+            # The labels are 1 s apart exactly (their Julian dates only to 40 µs).
+            elapsed = 1 + values[first] - values[last]
+            cells += [f"{diff * 1e6:.1f} µs", f"{elapsed:.6f} s"]
         cells.append(f"{theirs['elapsed'][k]:.6f} s")
         rows.append(tuple(cells))
     return rows
@@ -454,10 +455,14 @@ def leap_day_section(context: dict) -> list[str]:
         "such a day towards the next row less the step, so that the step falls where UTC",
         "steps; astropy does the same.  Every day since 1972 that ends in a leap second",
         "and lies inside astropy's table, sampled each hour from 0h to 23h, at 23:59:59",
-        "and at the next 0h; the difference is the largest over the day.  The built-in",
-        "table holds Bulletin A values, astropy Bulletin B where it has them, so the",
-        "built-in rows differ by the bulletins (as on any day); the build with current",
-        "IERS data reads astropy's own file.",
+        "and at the next 0h; the difference is the largest over the day, and the UT1",
+        "that passes from 23:59:59 to 0h is 1 s of labels plus the change of UT1 − UTC.",
+        "tempyx reads the Bulletin A columns (the built-in table, and the build with",
+        "current IERS data from astropy's own `finals2000A.all`), astropy prefers the",
+        "file's Bulletin B columns where they exist: the differences are those between",
+        "the bulletins, as on any other day (see UT1 − UTC above).  Interpolating",
+        "straight across the step instead would put UT1 up to a second off late on",
+        "these days.",
         "",
         head,
         rule,
