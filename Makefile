@@ -86,8 +86,9 @@ test-cpp: system-deps
 # CMake itself.
 EOP_FILE ?=
 LEAP_SECONDS_FILE ?=
-TABLE_FILES = $(if $(EOP_FILE),-C cmake.define.TEMPYX_EOP_FILE=$(abspath $(EOP_FILE))) \
-	$(if $(LEAP_SECONDS_FILE),-C cmake.define.TEMPYX_LEAP_SECONDS_FILE=$(abspath $(LEAP_SECONDS_FILE)))
+# Quoted, so that a ';' in a path reaches CMake, which refuses it as given.
+TABLE_FILES = $(if $(EOP_FILE),-C 'cmake.define.TEMPYX_EOP_FILE=$(abspath $(EOP_FILE))') \
+	$(if $(LEAP_SECONDS_FILE),-C 'cmake.define.TEMPYX_LEAP_SECONDS_FILE=$(abspath $(LEAP_SECONDS_FILE))')
 IERS_DATA_FILE = $$($(VPY) -c 'import astropy_iers_data as d; print(d.$(1))')
 # The build's own lines about its tables, from a verbose pip log.
 TABLES_SUMMARY = sed -n -e 's/^ *-- \(tempyx: .*\)$$/\1/p' -e 's/^ *\(tempyx: warning: .*\)$$/\1/p'
@@ -107,8 +108,8 @@ test-current: deps
 	@mkdir -p build
 	$(CURRENT_ENV); flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation \
 	  --no-deps --upgrade --target $(CURRENT_BUILD)/site -C build-dir=$(CURRENT_BUILD)/build \
-	  -C cmake.define.TEMPYX_EOP_FILE=$$TEMPYX_TEST_EOP_FILE \
-	  -C cmake.define.TEMPYX_LEAP_SECONDS_FILE=$$TEMPYX_TEST_LEAP_SECONDS_FILE .
+	  -C "cmake.define.TEMPYX_EOP_FILE=$$TEMPYX_TEST_EOP_FILE" \
+	  -C "cmake.define.TEMPYX_LEAP_SECONDS_FILE=$$TEMPYX_TEST_LEAP_SECONDS_FILE" .
 	$(CURRENT_ENV) PYTHONPATH=$(CURRENT_BUILD)/site $(VPY) -m pytest -q -p no:cacheprovider \
 	  tests/current
 
