@@ -96,6 +96,9 @@ def test_labels_that_exist_are_kept_and_arithmetic_carries_past_the_missing_seco
     assert str(tempyx.DateTime(*NEGATIVE_DAY, 23, 59, 58) + tempyx.seconds(1)) == (
         "2027-12-32 0:0:0.0"
     )
+    # Fields that name the missing second from the next day (no borrow) carry too.
+    assert str(tempyx.DateTime(2028, 1, 1, 0, 0, -1, 500_000_000)) == "2028-1-1 0:0:0.500000000"
+    assert str(tempyx.DateTime(2028, 1, 1, 0, 0, -2)) == "2028-1-1 0:0:-2.0"  # 23:59:58 exists
     # A positive day keeps its 23:59:59, and its second 60 carries as always.
     assert str(tempyx.DateTime(*POSITIVE_DAY, 23, 59, 59)) == "2027-6-30 23:59:59.0"
     assert str(tempyx.DateTime(*POSITIVE_DAY, 23, 59, 60)) == "2027-6-31 0:0:0.0"
