@@ -38,14 +38,14 @@ apt_ensure = missing=""; for p in $(1); do \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
 	fi
 
-.PHONY: current test-current run test install deps system-deps test-python test-stubs test-cpp bench clean dist test-dist \
+.PHONY: current test-current test-crafted run test install deps system-deps test-python test-stubs test-cpp bench clean dist test-dist \
 	install-3.13 test-python-3.13 \
 	fuzz-deps fuzz-build fuzz fuzz-smoke sanitize sanitize-cpp sanitize-python
 
 run: install
 	$(VPY) examples/tour.py
 
-test: install test-python test-stubs test-python-3.13 test-cpp test-current fuzz-smoke
+test: install test-python test-stubs test-python-3.13 test-cpp test-current test-crafted fuzz-smoke
 
 # What the native builds need: GoogleTest from Debian, Eigen from the venv.
 system-deps: $(VENV)/.deps
@@ -66,9 +66,15 @@ $(VENV)/.deps: requirements-dev.txt
 deps: $(VENV)/.deps
 
 # Serialised with a lock so that parallel invocations never install half a build.
+# pip runs verbosely into build/install.log (shown whole if the build fails);
+# then the lines in which the build says what tables it compiled in, and any
+# warning about them (an expired leap-second file), are shown.
 install: deps
 	@mkdir -p build
-	flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation --no-deps $(TABLE_FILES) .
+	@echo "building and installing tempyx into $(VENV) (log: build/install.log)"
+	@flock build/.install.lock $(VPY) -m pip install -v --no-build-isolation --no-deps $(TABLE_FILES) . \
+	  >build/install.log 2>&1 || { cat build/install.log; exit 1; }
+	@$(TABLES_SUMMARY) build/install.log
 
 test-python: install
 	$(VPY) -m pytest -q
@@ -99,11 +105,16 @@ test-cpp: system-deps
 # tables: `make install EOP_FILE=path/finals2000A.all LEAP_SECONDS_FILE=path/Leap_Second.dat`
 # (either alone too; a later plain `make install` restores the built-in tables).
 # `make current` does it with the files of astropy-iers-data, upgraded first.
+# A relative path is taken from the repository (the source directory), as by
+# CMake itself.
 EOP_FILE ?=
 LEAP_SECONDS_FILE ?=
-TABLE_FILES = $(if $(EOP_FILE),-C cmake.define.TEMPYX_EOP_FILE=$(abspath $(EOP_FILE))) \
-	$(if $(LEAP_SECONDS_FILE),-C cmake.define.TEMPYX_LEAP_SECONDS_FILE=$(abspath $(LEAP_SECONDS_FILE)))
+# Quoted, so that a ';' in a path reaches CMake, which refuses it as given.
+TABLE_FILES = $(if $(EOP_FILE),-C 'cmake.define.TEMPYX_EOP_FILE=$(abspath $(EOP_FILE))') \
+	$(if $(LEAP_SECONDS_FILE),-C 'cmake.define.TEMPYX_LEAP_SECONDS_FILE=$(abspath $(LEAP_SECONDS_FILE))')
 IERS_DATA_FILE = $$($(VPY) -c 'import astropy_iers_data as d; print(d.$(1))')
+# The build's own lines about its tables, from a verbose pip log.
+TABLES_SUMMARY = sed -n -e 's/^ *-- \(tempyx: .*\)$$/\1/p' -e 's/^ *\(tempyx: warning: .*\)$$/\1/p'
 current: deps
 	$(VPY) -m pip install -q --upgrade astropy-iers-data
 	$(MAKE) --no-print-directory install EOP_FILE=$(call IERS_DATA_FILE,IERS_A_FILE) \
@@ -120,10 +131,24 @@ test-current: deps
 	@mkdir -p build
 	$(CURRENT_ENV); flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation \
 	  --no-deps --upgrade --target $(CURRENT_BUILD)/site -C build-dir=$(CURRENT_BUILD)/build \
-	  -C cmake.define.TEMPYX_EOP_FILE=$$TEMPYX_TEST_EOP_FILE \
-	  -C cmake.define.TEMPYX_LEAP_SECONDS_FILE=$$TEMPYX_TEST_LEAP_SECONDS_FILE .
+	  -C "cmake.define.TEMPYX_EOP_FILE=$$TEMPYX_TEST_EOP_FILE" \
+	  -C "cmake.define.TEMPYX_LEAP_SECONDS_FILE=$$TEMPYX_TEST_LEAP_SECONDS_FILE" .
 	$(CURRENT_ENV) PYTHONPATH=$(CURRENT_BUILD)/site $(VPY) -m pytest -q -p no:cacheprovider \
 	  tests/current
+
+# A build with tables from crafted files that hold a future positive and a
+# future negative leap second (tests/crafted/make_files.py), installed into its
+# own target directory, and the tests of instants around those leap seconds.
+CRAFTED_BUILD := build/crafted
+test-crafted: deps
+	@mkdir -p build
+	$(VPY) tests/crafted/make_files.py $(CRAFTED_BUILD)/files
+	flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation \
+	  --no-deps --upgrade --target $(CRAFTED_BUILD)/site -C build-dir=$(CRAFTED_BUILD)/build \
+	  -C cmake.define.TEMPYX_EOP_FILE=$(CURDIR)/$(CRAFTED_BUILD)/files/finals.all \
+	  -C cmake.define.TEMPYX_LEAP_SECONDS_FILE=$(CURDIR)/$(CRAFTED_BUILD)/files/Leap_Second.dat .
+	TEMPYX_TEST_CRAFTED=$(CRAFTED_BUILD) PYTHONPATH=$(CRAFTED_BUILD)/site $(VPY) -m pytest -q \
+	  -p no:cacheprovider tests/crafted
 
 # Speed against pyerfa, astropy and skyfield, two threads, Ctrl-C, the cost
 # per stage, the native microbenchmarks (not part of `make test`), the cost per

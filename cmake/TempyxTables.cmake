@@ -9,14 +9,29 @@
 # Python interpreter CMake finds) and the build compiles it in place of the
 # built-in one.  A damaged file stops the configure with the file, line and
 # reason; an expired leap-second file gives a warning.  A relative path is taken
-# from the source directory.  The module reads nothing at run time either way.
+# from the source directory, on every route (the cache entries are strings, so
+# that CMake does not resolve them against its working directory first); a path
+# holding ';', CMake's list separator, is refused as given.  The module reads
+# nothing at run time either way.
+#
+# Either way configure prints what is compiled in (span, last observed day,
+# predictions left out, last leap second, the file's expiry: each table
+# source's "// Summary:" line), warns when the leap-second file has expired,
+# and writes those lines to tempyx_tables.txt in the build directory.
 #
 # Sets TEMPYX_TABLE_SOURCES to the two table sources to compile.
 
-set(TEMPYX_EOP_FILE "" CACHE FILEPATH
+set(TEMPYX_EOP_FILE "" CACHE STRING
     "IERS finals file (Bulletin A columns) to build the Earth-orientation table from; empty: the built-in table")
-set(TEMPYX_LEAP_SECONDS_FILE "" CACHE FILEPATH
+set(TEMPYX_LEAP_SECONDS_FILE "" CACHE STRING
     "IERS Leap_Second.dat (or leap-seconds.list) to build the leap-second table from; empty: the built-in table")
+foreach(option TEMPYX_EOP_FILE TEMPYX_LEAP_SECONDS_FILE)
+  string(FIND "${${option}}" ";" separator)
+  if(NOT separator EQUAL -1)
+    message(FATAL_ERROR "tempyx: ${option} '${${option}}' holds a ';', which CMake reads as a "
+                        "list separator: move or rename the file")
+  endif()
+endforeach()
 
 # tempyx_generate_table(OUT_VAR TOOL INPUT OUTPUT ARGS...): runs the generator
 # TOOL on INPUT, writing OUTPUT, and sets OUT_VAR to OUTPUT.  Fails the configure
@@ -31,7 +46,7 @@ function(tempyx_generate_table out_var tool input output)
   execute_process(
     COMMAND "${Python3_EXECUTABLE}" "${tools}/${tool}" ${ARGN} "${input}" "${output}"
     RESULT_VARIABLE status
-    OUTPUT_VARIABLE summary
+    OUTPUT_VARIABLE printed  # the summary, which the source's header also holds
     ERROR_VARIABLE messages
     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
   # The generator's own lines (FILE:LINE: error|warning: REASON) go out unwrapped.
@@ -41,10 +56,6 @@ function(tempyx_generate_table out_var tool input output)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "tempyx: cannot build a table from ${input} (the reason is above)")
   endif()
-  if(messages)
-    message(WARNING "tempyx: ${tool} warns about ${input} (see above)")
-  endif()
-  message(STATUS "tempyx: ${summary}")
   # Configure again when the file or its generator changes.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${input}" "${tools}/${tool}"
                                                                 "${tools}/iers_files.py")
@@ -65,3 +76,22 @@ else()
   set(leap_source "${CMAKE_CURRENT_SOURCE_DIR}/src/tempyx/data/leap_seconds_table.cpp")
 endif()
 set(TEMPYX_TABLE_SOURCES "${eop_source}" "${leap_source}")
+
+# What is compiled in, from the sources' "// Summary:" lines.
+set(tempyx_summary "")
+foreach(source IN LISTS TEMPYX_TABLE_SOURCES)
+  file(STRINGS "${source}" line REGEX "^// Summary: " LIMIT_COUNT 1)
+  string(REGEX REPLACE "^// Summary: " "" line "${line}")
+  message(STATUS "tempyx: ${line}")
+  string(APPEND tempyx_summary "tempyx: ${line}\n")
+endforeach()
+string(REGEX MATCH "expires on ([0-9]+-[0-9]+-[0-9]+)" expiry "${tempyx_summary}")
+string(TIMESTAMP today "%Y-%m-%d" UTC)
+if(expiry AND CMAKE_MATCH_1 STRLESS today)
+  set(expired "tempyx: warning: the leap-second table expired on ${CMAKE_MATCH_1}: leap seconds announced since may be missing")
+  # The line itself unwrapped (as the generator's own lines), for logs to find.
+  message(NOTICE "${expired}")
+  message(WARNING "tempyx: the leap-second file has expired (see above)")
+  string(APPEND tempyx_summary "${expired}\n")
+endif()
+file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/tempyx_tables.txt" "${tempyx_summary}")

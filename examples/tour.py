@@ -1,6 +1,6 @@
-"""A short tour of tempyx: instants on four time scales, sidereal time, the
-rotation from the Earth-fixed ITRF frame to J2000, and a plot of the built-in
-Earth-orientation data.
+"""A short tour of tempyx: where the compiled-in tables end, instants on four
+time scales, sidereal time, the rotation from the Earth-fixed ITRF frame to
+J2000, and a plot of the built-in Earth-orientation data.
 
 Usage:  python examples/tour.py [--output PNG]
 
@@ -11,6 +11,7 @@ GAST - GMST (the equation of the equinoxes) over one month.
 """
 
 import argparse
+import datetime as dt
 import math
 import os
 from pathlib import Path
@@ -21,6 +22,43 @@ import tempyx
 
 DEFAULT_OUTPUT = Path(__file__).resolve().parent.parent / "build" / "examples" / "tour.png"
 ARCSEC_PER_RAD = 180 / math.pi * 3600
+
+
+# TEME -> ITRF position error of the built-in tables on 2026-12-17, against a
+# build with that day's IERS files (astropy-iers-data 0.2026.12.14): the
+# largest over every direction, 0h to 24h UTC (tools/stale_tables_error.py).
+STALE_ERROR_DATE = "2026-12-17"
+STALE_ERROR_LEO_M = 61  # r = 7000 km
+STALE_ERROR_GEO_M = 366  # r = 42164 km
+
+
+def table_ends() -> None:
+    """Where the compiled-in tables end, read from the values as any script
+    sees them: beyond the Earth-orientation table UT1 - UTC and the pole are
+    held at an end row's values, and TAI - UTC stops changing after the last
+    leap second the table knows."""
+    daily = tempyx.arange(tempyx.DateTime(1960, 1, 1), tempyx.DateTime(2100, 1, 1), tempyx.days(1))
+    ut1, px = np.array(daily.ut1_minus_utc()), np.array(daily.px())
+    changing = np.flatnonzero((np.diff(ut1) != 0) | (np.diff(px) != 0))
+    first, last = daily[int(changing[0])], daily[int(changing[-1]) + 1]
+    tai = np.array(daily.tai_minus_utc())
+    leap = daily[int(np.flatnonzero(np.diff(tai))[-1]) + 1]
+
+    def day(t: tempyx.DateTime) -> str:
+        return f"{t.year:04d}-{t.month:02d}-{t.day:02d}"
+
+    print(
+        f"Compiled-in tables: Earth orientation {day(first)} to {day(last)} (an end row's "
+        f"values beyond), last leap second {day(leap)} (TAI - UTC {tai[-1]:.0f} s)"
+    )
+    today = dt.datetime.now(dt.UTC).date()
+    if today > dt.date(last.year, last.month, last.day):
+        print(
+            f"  today, {today}, lies past the Earth-orientation table: with these tables "
+            f"TEME -> ITRF was up to {STALE_ERROR_LEO_M} m off at LEO (7000 km) and "
+            f"{STALE_ERROR_GEO_M} m at GEO (42164 km) on {STALE_ERROR_DATE}, growing with time"
+        )
+        print("  to build with current IERS data instead:  make current")
 
 
 def describe(t: tempyx.DateTime) -> None:
@@ -90,6 +128,7 @@ def main() -> None:
     )
     args = parser.parse_args()
 
+    table_ends()
     instants = [
         tempyx.DateTime(2000, 1, 1, 12),
         tempyx.DateTime(2016, 12, 31, 23, 59, 59),

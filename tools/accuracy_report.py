@@ -109,6 +109,27 @@ def make_samples() -> Samples:
     return Samples(fields, mjd_day, day_fraction, before_leap, in_table)
 
 
+def leap_day_fields() -> list[tuple[int, ...]]:
+    """Calendar fields on every day since 1972 that ends in a leap second: each
+    hour from 0h to 23h, then 23:59:59 and 0h of the next day."""
+    changes = [(int(y), int(m)) for y, m, _ in erfa.leap_seconds.get() if y >= 1972]
+    fields = []
+    for y, m in changes[1:]:
+        last = dt.date(y, m, 1) - dt.timedelta(days=1)
+        fields += [(last.year, last.month, last.day, h, 0, 0, 0) for h in range(24)]
+        fields += [(last.year, last.month, last.day, 23, 59, 59, 0), (y, m, 1, 0, 0, 0, 0)]
+    return fields
+
+
+LEAP_DAY_SAMPLES = 26  # per day: 24 hours, 23:59:59 and the next 0h
+
+
+def leap_day_ut1(fields: list[tuple[int, ...]]) -> tuple[np.ndarray, np.ndarray]:
+    """UT1 - UTC (s) and MJD (UTC) of the installed tempyx at the leap-day fields."""
+    arr = tempyx.DateTimeArray([tempyx.DateTime(*f) for f in fields])
+    return np.array(arr.ut1_minus_utc()), np.array(arr.mjd_utc())
+
+
 # --------------------------------------------------------------------------- tempyx
 
 
@@ -165,7 +186,8 @@ def dump_current(out: Path) -> None:
     s = make_samples()
     idx = np.arange(0, len(s.fields), ASTROPY_STRIDE)
     arr = tempyx.DateTimeArray([tempyx.DateTime(*map(int, row)) for row in s.fields[idx]])
-    np.savez(out, itrf_to_j2000=np.array(arr.itrf_to_j2000()))
+    leap_ut1, _ = leap_day_ut1(leap_day_fields())
+    np.savez(out, itrf_to_j2000=np.array(arr.itrf_to_j2000()), leap_ut1=leap_ut1)
 
 
 # --------------------------------------------------------------------------- IERS file
@@ -359,6 +381,96 @@ def astropy_values(s: Samples, idx: np.ndarray) -> dict[str, np.ndarray]:
     return out
 
 
+def astropy_leap_days(fields: list[tuple[int, ...]]) -> dict[str, np.ndarray]:
+    """astropy's UT1 - UTC (s) at the leap-day fields, and the UT1 that passes
+    from 23:59:59 to the next 0h on each day (s)."""
+    from astropy.time import Time
+    from astropy.utils import iers
+
+    iers.conf.auto_download = False
+    iers.conf.iers_degraded_accuracy = "ignore"
+    text = [
+        f"{y:04d}-{mo:02d}-{d:02d}T{h:02d}:{mi:02d}:{se:02d}" for y, mo, d, h, mi, se, _ in fields
+    ]
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        t = Time(text, scale="utc")
+        ut1 = t.ut1
+        dut1 = np.asarray(t.delta_ut1_utc)
+    last = np.arange(24, len(fields), LEAP_DAY_SAMPLES)
+    first = last + 1
+    elapsed = ((ut1[first].jd1 - ut1[last].jd1) + (ut1[first].jd2 - ut1[last].jd2)) * 86400
+    return {"ut1_minus_utc": dut1, "elapsed": elapsed}
+
+
+def leap_day_rows(ap: dict, current: dict | None) -> list[tuple[str, ...]]:
+    """One row per day that ends in a leap second, inside astropy's table: the
+    largest |UT1 - UTC| difference from astropy over the day (0h to 23:59:59)
+    and the UT1 elapsed from 23:59:59 to the next 0h, for the installed tempyx
+    (built-in tables: only the days inside its table) and the build with
+    current IERS data."""
+    fields = leap_day_fields()
+    mine, mjd = leap_day_ut1(fields)
+    theirs = ap["leap_days"]
+    a_first, a_last = ap["table_mjd"]
+    rows = []
+    for k in range(len(fields) // LEAP_DAY_SAMPLES):
+        day = slice(k * LEAP_DAY_SAMPLES, k * LEAP_DAY_SAMPLES + 25)
+        last, first = k * LEAP_DAY_SAMPLES + 24, k * LEAP_DAY_SAMPLES + 25
+        if not (a_first < mjd[day.start] and mjd[first] <= a_last):
+            continue
+        y, m, d = fields[day.start][:3]
+        cells = [f"{y:04d}-{m:02d}-{d:02d}"]
+        builds = [(mine, TABLE_FIRST_MJD < mjd[day.start] and mjd[first] <= TABLE_LAST_MJD)]
+        if current is not None:
+            builds.append((current["leap_ut1"], True))
+        for values, covered in builds:
+            if not covered:
+                cells += ["outside the table", "—"]
+                continue
+            diff = np.abs(values[day] - theirs["ut1_minus_utc"][day]).max()
+            # The labels are 1 s apart exactly (their Julian dates only to 40 µs).
+            elapsed = 1 + values[first] - values[last]
+            cells += [f"{diff * 1e6:.1f} µs", f"{elapsed:.6f} s"]
+        cells.append(f"{theirs['elapsed'][k]:.6f} s")
+        rows.append(tuple(cells))
+    return rows
+
+
+def leap_day_section(context: dict) -> list[str]:
+    """The table of the days that end in a leap second."""
+    current = context["current"] is not None
+    head = "| Day | built-in tables: largest UT1 − UTC difference | UT1 from 23:59:59 to 0h "
+    rule = "|---|---|---|"
+    if current:
+        head += "| current IERS data: largest difference | UT1 from 23:59:59 to 0h "
+        rule += "---|---|"
+    head += "| astropy: UT1 from 23:59:59 to 0h |"
+    rule += "---|"
+    lines = [
+        "## Days that end in a leap second",
+        "",
+        "UTC steps back by 1 s at a leap second, UT1 runs on: from 23:59:59 to the next 0h",
+        "the labels move by one second but two pass.  tempyx interpolates UT1 − UTC on",
+        "such a day towards the next row less the step, so that the step falls where UTC",
+        "steps; astropy does the same.  Every day since 1972 that ends in a leap second",
+        "and lies inside astropy's table, sampled each hour from 0h to 23h, at 23:59:59",
+        "and at the next 0h; the difference is the largest over the day, and the UT1",
+        "that passes from 23:59:59 to 0h is 1 s of labels plus the change of UT1 − UTC.",
+        "tempyx reads the Bulletin A columns (the built-in table, and the build with",
+        "current IERS data from astropy's own `finals2000A.all`), astropy prefers the",
+        "file's Bulletin B columns where they exist: the differences are those between",
+        "the bulletins, as on any other day (see UT1 − UTC above).  Interpolating",
+        "straight across the step instead would put UT1 up to a second off late on",
+        "these days.",
+        "",
+        head,
+        rule,
+    ]
+    lines += ["| " + " | ".join(r) + " |" for r in context["leap_days"]]
+    return [*lines, ""]
+
+
 # --------------------------------------------------------------------------- report
 
 
@@ -393,6 +505,7 @@ def build(finals_path: Path, current_site: Path) -> tuple[list[Row], dict, dict]
     ref_b = finals_at(finals, s, "_b")
     idx = np.arange(0, len(s.fields), ASTROPY_STRIDE)
     ap = astropy_values(s, idx)
+    ap["leap_days"] = astropy_leap_days(leap_day_fields())
 
     every = np.ones(len(s.fields), bool)
     ordinary = ~s.before_leap
@@ -463,7 +576,7 @@ def build(finals_path: Path, current_site: Path) -> tuple[list[Row], dict, dict]
 
     # Earth orientation against the IERS file.
     d_ut1 = tx["ut1_minus_utc"] - ref["ut1_minus_utc"]
-    v, w = largest(d_ut1, table_ordinary, s)
+    v, w = largest(d_ut1, s.in_table, s)
     v_leap, w_leap = largest(d_ut1, s.in_table & s.before_leap, s)
     vb, wb = largest(tx["ut1_minus_utc"] - ref_b["ut1_minus_utc"], table_ordinary, s)
     ve, we = largest(d_ut1, table_ordinary & (s.mjd_day < TABLE_LAST_MJD - 1), s)
@@ -479,8 +592,9 @@ def build(finals_path: Path, current_site: Path) -> tuple[list[Row], dict, dict]
             "day, as the reference is.  The largest is at the last row, 2023-11-30, which "
             f"keeps an earlier edition's value; before 2023-11-29 up to {ve * 1e6:.2f} µs "
             f"({we}).  "
-            "On the days that end in a leap second tempyx interpolates straight across the 1 s "
-            f"step, up to {v_leap:.3f} s off ({w_leap}); the reference interpolates UT1 − TAI.  "
+            "On the days that end in a leap second tempyx interpolates towards the next row "
+            "less the 1 s step, as the reference does through UT1 − TAI: there up to "
+            f"{v_leap * 1e6:.2f} µs ({w_leap}).  "
             f"Against the final Bulletin B values: up to {vb * 1e3:.2f} ms ({wb}).",
         )
     )
@@ -521,7 +635,7 @@ def build(finals_path: Path, current_site: Path) -> tuple[list[Row], dict, dict]
     series["polar motion x, y, mas"] = (year, d_pm * 1e3)
 
     # astropy's Earth orientation (its bundled IERS-A table).
-    ap_mask = s.in_table[idx] & ~s.before_leap[idx]
+    ap_mask = s.in_table[idx]
     d = tx["ut1_minus_utc"][idx] - ap["ut1_minus_utc"]
     v, w = largest(d, ap_mask, s, idx)
     d2 = np.maximum(np.abs(tx["px"][idx] - ap["px"]), np.abs(tx["py"][idx] - ap["py"]))
@@ -583,8 +697,7 @@ def build(finals_path: Path, current_site: Path) -> tuple[list[Row], dict, dict]
             f"{fmt(v, 'mas')}; {fmt(v2, 'mas')}",
             f"{w}; {w2}",
             "Same models through ERFA, but at astropy's own UT1 − UTC: 1 µs of UT1 is "
-            "0.015 mas of rotation, so this row is the UT1 − UTC row in angle.  Days ending "
-            "in a leap second are left out (see UT1 − UTC).",
+            "0.015 mas of rotation, so this row is the UT1 − UTC row in angle.",
         )
     )
 
@@ -638,7 +751,7 @@ def build(finals_path: Path, current_site: Path) -> tuple[list[Row], dict, dict]
     )
     series["ITRF → J2000 matrix"] = (year, d)
     d = rotation_angle(tx["itrf_to_j2000"], ef["itrf_to_j2000_file_eop"]) * MAS_PER_RAD
-    v, w = largest(d, table_ordinary, s)
+    v, w = largest(d, s.in_table, s)
     vo, wo = largest(d, outside_file, s)
     vl, wl = largest(d, s.in_table & s.before_leap, s)
     rows.append(
@@ -649,8 +762,8 @@ def build(finals_path: Path, current_site: Path) -> tuple[list[Row], dict, dict]
             fmt(v, "mas"),
             w,
             "Inside the table the model difference above dominates.  Outside it the frozen end "
-            f"row of UT1 − UTC and x, y costs up to {vo / 1e3:.1f}″ ({wo}); on days that end in "
-            f"a leap second the UT1 − UTC interpolation costs up to {vl / 1e3:.1f}″ ({wl}).",
+            f"row of UT1 − UTC and x, y costs up to {vo / 1e3:.1f}″ ({wo}).  On the days that "
+            f"end in a leap second up to {fmt(vl, 'mas')} ({wl}), as on any other day.",
         )
     )
     teme_to_itrf = tx["gtod_to_itrf"] @ tx["teme_to_gtod"]
@@ -715,7 +828,7 @@ def build(finals_path: Path, current_site: Path) -> tuple[list[Row], dict, dict]
         "only the model and frame differences of the row above remain, in every stretch.",
     }
     for label, angles in builds.items():
-        worst = {k: largest(angles, m & ~s.before_leap[idx], s, idx) for k, m in stretches.items()}
+        worst = {k: largest(angles, m, s, idx) for k, m in stretches.items()}
         current[label] = worst
         rows.append(
             Row(
@@ -745,6 +858,7 @@ def build(finals_path: Path, current_site: Path) -> tuple[list[Row], dict, dict]
         "jd_utc_us": jd_utc_us,
         "jd_tt_us": jd_tt_us,
         "leap": context_leap,
+        "leap_days": leap_day_rows(ap, cur),
         "leap_days_in_table": leap_days_in_table,
         "ut1_before": before,
         "ut1_after": after,
@@ -863,8 +977,7 @@ def write_markdown(rows: list[Row], context: dict, path: Path, command: str) -> 
         "  frames use IAU 2006/2000A precession-nutation, the CIO-based transformation and",
         "  the IERS pole offsets; the IAU 1982 / 1994 sidereal-time models and the TEME frame",
         "  use the same older models as tempyx.  Rows against astropy cover the span of the",
-        "  built-in table and leave out the days that end in a leap second, except the last",
-        f"  two, which run from {a_lo} to the day of the report.",
+        f"  built-in table, except the last two, which run from {a_lo} to the day of the report.",
         "- A second tempyx, built with tables generated from the same astropy-iers-data",
         f"  release {context['iers_data']} (`finals2000A.all`, Bulletin A columns with their",
         "  predictions, and `Leap_Second.dat`): "
@@ -900,14 +1013,11 @@ def write_markdown(rows: list[Row], context: dict, path: Path, command: str) -> 
         "  where you need better than that.",
         "- Within 1992-05-01 – 2023-11-30 the built-in Earth orientation reproduces the IERS",
         (
-            f"  Bulletin A values to their rounding, except on the {context['leap_days_in_table']}"
+            f"  Bulletin A values to their rounding, also on the {context['leap_days_in_table']}"
             " days there that end in a"
         ),
-        "  leap second, where linear interpolation across the 1 s step of UT1 − UTC puts UT1",
-        (
-            f"  off by up to {context['leap'][0]:.3f} s (about 15″ of Earth rotation per second)"
-            " late in the day."
-        ),
+        "  leap second, where UT1 − UTC runs towards the next row less the 1 s step (up to",
+        f"  {context['leap'][0] * 1e6:.2f} µs off there; see the days below).",
         "- Outside that span UT1 − UTC, x and y are those of the nearest end row.  Before",
         (
             f"  1992-05-01 this costs up to {context['ut1_before'][0]:.2f} s of UT1"
@@ -927,6 +1037,7 @@ def write_markdown(rows: list[Row], context: dict, path: Path, command: str) -> 
         ),
         f"  a displacement of the pole by up to {context['pole_offset_mas'][2]:.0f} mas.",
         "",
+        *leap_day_section(context),
     ]
     path.write_text("\n".join(lines))
 

@@ -13,8 +13,8 @@ The built-in table (default) is src/tempyx/data/leap_seconds_table.cpp from
 the repository's data/iers/Leap_Second.dat; the build writes one from the file
 named by the TEMPYX_LEAP_SECONDS_FILE option into its build tree.
 
-Dates must increase and TAI-UTC must change by a whole number of seconds at
-each row; a damaged file stops the run with "FILE:LINE: error: REASON" on
+Dates must increase and TAI-UTC must change by +1 s (a positive leap second)
+or -1 s (a negative one) at each row; a damaged file stops the run with "FILE:LINE: error: REASON" on
 standard error and exit status 1, and no output is left half written.  An
 expired file gives a warning with its expiry date and the table is still
 written.
@@ -57,7 +57,17 @@ def jd_literal(mjd: int) -> str:
     return f"{mjd + 2400000}.5"  # exact: MJD + 2400000.5
 
 
-def render(table: LeapTable, source: str, regenerate: str) -> str:
+def summary(table: LeapTable, origin: str) -> str:
+    """One line on what the table holds (the build prints it)."""
+    last = table.rows[-1]
+    return (
+        f"leap seconds: {origin}, {len(table.rows)} rows, the last {mjd_to_date(last.mjd)} "
+        f"(TAI-UTC {literal(last.tai_minus_utc)} s), the file expires on "
+        f"{mjd_to_date(table.expiry_mjd)}"
+    )
+
+
+def render(table: LeapTable, source: str, regenerate: str, line: str) -> str:
     rows = table.rows
     first, last = rows[0], rows[-1]
     parts = [
@@ -75,6 +85,7 @@ def render(table: LeapTable, source: str, regenerate: str) -> str:
         "namespace tempyx {",
         "",
         "// clang-format off",
+        f"// Summary: {line}",
         f"const int LEAP_ROWS = {len(rows)};",
         f"const double LEAP_SECONDS_EXPIRY_JD = {jd_literal(table.expiry_mjd)};",
         "",
@@ -97,14 +108,11 @@ def main(argv: list[str]) -> int:
     args = parser.parse_args(argv[1:])
     table = read_leap_seconds(args.leap_seconds)
     source = shown(args.leap_seconds)
-    write(args.output, render(table, source, f"python3 tools/gen_leap_seconds.py {source}"))
+    builtin = args.leap_seconds.resolve() == DEFAULT_INPUT
+    line = summary(table, f"the built-in table ({source})" if builtin else f"from {source}")
+    write(args.output, render(table, source, f"python3 tools/gen_leap_seconds.py {source}", line))
     if args.output != DEFAULT_OUTPUT:
-        last = table.rows[-1]
-        print(
-            f"leap-second table from {args.leap_seconds}: {len(table.rows)} rows, the last "
-            f"{mjd_to_date(last.mjd)} ({literal(last.tai_minus_utc)} s), "
-            f"expires on {mjd_to_date(table.expiry_mjd)}"
-        )
+        print(line)
     return 0
 
 

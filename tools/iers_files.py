@@ -19,8 +19,8 @@ from __future__ import annotations
 import datetime as dt
 import os
 import re
+import secrets
 import sys
-import tempfile
 from dataclasses import dataclass
 from decimal import Decimal
 from pathlib import Path
@@ -108,12 +108,23 @@ FINALS_FLAGS = (("polar motion flag", 17), ("UT1-UTC flag", 58))
 FINALS_VALUES_END = 68  # last column a row with values must reach
 
 
-def read_finals(path: Path) -> list[EopRow]:
+@dataclass(frozen=True)
+class Finals:
+    rows: list[EopRow]  # the rows with UT1-UTC and both pole coordinates
+    # Rows after the last of them that have UT1-UTC but lack a pole coordinate
+    # (finals files predict UT1 further than the pole): left out of the table.
+    dropped_ut1_rows: int
+
+
+def read_finals(path: Path) -> Finals:
     """The rows of a finals file that have UT1-UTC and both pole coordinates.
 
     The rows must be consecutive days.  Rows without values may only follow
-    the last row with values (finals files end in blank future days); a row
-    lacking a value before a row that has them is a gap and an error."""
+    the last row with values (finals files end in blank future days, and UT1
+    predictions may run on past the pole's: those rows are counted, not
+    kept); a row lacking a value before a row that has them is a gap and an
+    error."""
+    dropped_ut1_rows = 0
     rows: list[EopRow] = []
     gap: tuple[int, int, str] | None = None  # line, MJD and what the first incomplete row lacks
     previous_mjd: int | None = None
@@ -142,6 +153,7 @@ def read_finals(path: Path) -> list[EopRow]:
             if text.strip():
                 values[name] = number(path, n, text, f"{name} field (columns {first}-{last})")
         if len(values) < len(FINALS_FIELDS):
+            dropped_ut1_rows += "UT1-UTC" in values
             if gap is None:
                 missing = [name for name, _, _ in FINALS_FIELDS if name not in values]
                 gap = (n, mjd, " and ".join(missing))
@@ -171,7 +183,7 @@ def read_finals(path: Path) -> list[EopRow]:
         )
     if not rows:
         raise TableError(path, 1, "no row has UT1-UTC and both pole coordinates")
-    return rows
+    return Finals(rows, dropped_ut1_rows)
 
 
 def check_finals_date(path: Path, n: int, line: str, mjd: int) -> None:
@@ -231,8 +243,8 @@ EXPIRES = re.compile(r"File expires on:?\s+(\d{1,2})\s+([A-Za-z]+)\s+(\d{4})")
 def read_leap_seconds(path: Path, today: dt.date | None = None) -> LeapTable:
     """The leap-second rows of a Leap_Second.dat or leap-seconds.list file.
 
-    Dates must increase and TAI-UTC must change by a whole, non-zero number of
-    seconds from one row to the next.  An expired file (its expiry date before
+    Dates must increase and TAI-UTC must change by +1 s (a positive leap
+    second) or -1 s (a negative one) from one row to the next.  An expired file (its expiry date before
     today, UTC) gives a warning on standard error, not an error."""
     lines = read_lines(path)
     ntp_format = any(line.startswith(("#@", "#$")) for line in lines)
@@ -287,12 +299,12 @@ def read_leap_seconds(path: Path, today: dt.date | None = None) -> LeapTable:
                     f"{mjd_to_date(before.mjd)}",
                 )
             step = offset - before.tai_minus_utc
-            if step == 0 or step != step.to_integral_value():
+            if step not in (1, -1):
                 raise TableError(
                     path,
                     n,
                     f"TAI-UTC steps from {before.tai_minus_utc} s to {offset} s, "
-                    "not by a whole number of seconds",
+                    "not by +1 or -1 s (one leap second)",
                 )
         rows.append(LeapRow(n, mjd, offset))
     if not rows:
@@ -353,11 +365,18 @@ def table_end(arrays: tuple[str, ...], rows: int) -> str:
 
 def write_atomically(path: Path, text: str) -> None:
     """Write text to path through a temporary file in the same directory, renamed
-    over path only when complete; an unchanged file is left untouched."""
+    over path only when complete; an unchanged file is left untouched.  The
+    file gets the permissions of any new file, 0666 less the umask."""
     path.parent.mkdir(parents=True, exist_ok=True)
     if path.exists() and path.read_text() == text:
         return
-    fd, temporary = tempfile.mkstemp(prefix=f".{path.name}.", dir=path.parent)
+    while True:
+        temporary = path.parent / f".{path.name}.{secrets.token_hex(6)}"
+        try:
+            fd = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666)
+            break
+        except FileExistsError:
+            continue
     try:
         with os.fdopen(fd, "w") as f:
             f.write(text)

@@ -167,7 +167,8 @@ TEST(EarthOrientation, InterpolatesWithinTheTableAndClampsToItsEnds) {
   const Case cases[] = {
       {51544.5, 0.04342, 0.377755, 0.3550395},  // J2000, halfway between two rows
       {51544.0, 0.0433, 0.37787, 0.355478},     // on a row: that row alone
-      {57753.5, 0.08095, 0.26312, 0.091761},    // halfway up a leap-second step
+      {57753.5, 0.08095, 0.26312, -0.408239},   // leap day: towards the next row - 1 s
+      {57754.0, 0.0805, 0.26315, 0.591282},     // the row after the leap second keeps its value
       {48743.0, first[0], first[1], first[2]}, {48742.999, first[0], first[1], first[2]},
       {0.0, first[0], first[1], first[2]},     {-kInf, first[0], first[1], first[2]},
       {kNaN, first[0], first[1], first[2]},    {60278.0, last[0], last[1], last[2]},
@@ -184,6 +185,44 @@ TEST(EarthOrientation, InterpolatesWithinTheTableAndClampsToItsEnds) {
   // Just below the last row the next row up is that last row.
   const tempyx::EopValues near_end = tempyx::eop_at(60277.999999);
   EXPECT_NEAR(near_end.ut1_minus_utc, last[2], 1e-6);
+}
+
+TEST(LeapSeconds, StepIsTheChangeOfTheOffsetAtARowsMidnight) {
+  for (int i = 1; i < tempyx::LEAP_ROWS; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(tempyx::tai_minus_utc_step_at(tempyx::vLEAP_JDS[i]), 1.0);
+    EXPECT_EQ(tempyx::tai_minus_utc_step_at(tempyx::vLEAP_JDS[i] - 1), 0.0);
+    EXPECT_EQ(tempyx::tai_minus_utc_step_at(tempyx::vLEAP_JDS[i] + 1), 0.0);
+    // The built-in table has no negative leap second to move a label out of.
+    EXPECT_EQ(tempyx::leap_offset_at(tempyx::vLEAP_JDS[i] - 1e-6).missing_seconds, 0.0);
+  }
+  EXPECT_EQ(tempyx::tai_minus_utc_step_at(tempyx::vLEAP_JDS[0]), 0.0);  // the first row
+  EXPECT_EQ(tempyx::tai_minus_utc_step_at(kNaN), 0.0);
+}
+
+// On a day whose next row follows a leap second UT1 - UTC runs towards that
+// row less the step; every other day is plain linear, bit for bit.
+TEST(EarthOrientation, Ut1RunsOnThroughEveryLeapSecondAndIsPlainLinearOnOtherDays) {
+  const double* u = tempyx::vUTC_MINUS_UT1;
+  const double fractions[] = {0.0, 0.25, 0.5, 86399.0 / 86400};
+  int leap_days = 0;
+  for (int k = 0; k + 1 < tempyx::EOP_ROWS; ++k) {
+    const double step = tempyx::tai_minus_utc_step_at(tempyx::vEOPMJD[k + 1] + tempyx::MJD_OFFSET);
+    leap_days += step != 0;
+    for (double fraction : fractions) {
+      const double mjd = tempyx::vEOPMJD[k] + fraction;
+      const double f = mjd - tempyx::vEOPMJD[k];  // as rounded into the date
+      SCOPED_TRACE(testing::Message() << "MJD " << tempyx::vEOPMJD[k] << " + " << f);
+      const double expected =
+          step == 0 ? (1 - f) * u[k] + f * u[k + 1] : (1 - f) * u[k] + f * (u[k + 1] - step);
+      ASSERT_EQ(tempyx::eop_at(mjd).ut1_minus_utc, expected);
+    }
+    if (step != 0) {
+      // The step shows in the rows, so UT1 itself moves by milliseconds a day.
+      EXPECT_NEAR(u[k + 1] - step - u[k], 0, 0.005);
+    }
+  }
+  EXPECT_EQ(leap_days, 11);  // 1992-06-30 to 2016-12-31
 }
 
 // --- nutation coefficients -----------------------------------------------------------

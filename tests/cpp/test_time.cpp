@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "tempyx/data/eop.hpp"
+#include "tempyx/data/leap_seconds.hpp"
 #include "tempyx/time/clock.hpp"
 #include "tempyx/time/datetime.hpp"
 #include "tempyx/time/datetime_array.hpp"
@@ -144,8 +146,23 @@ TEST(Setup, EarthOrientationOutsideTheTableTakesTheNearestEndRow) {
   }
 }
 
-TEST(Setup, Ut1InterpolatesLinearlyAcrossALeapSecond) {
-  EXPECT_NEAR(DateTime(2016, 12, 31, 12).ut1_minus_utc, 0.091761, 1e-12);
+// UT1 runs on through a leap second: from 23:59:59 to the next 0h UTC labels
+// one second, but two seconds of UT1 (and TAI) pass on every leap day.
+TEST(Setup, Ut1RunsOnThroughEveryLeapSecond) {
+  EXPECT_NEAR(DateTime(2016, 12, 31, 12).ut1_minus_utc, -0.408239, 1e-12);
+  int checked = 0;
+  for (int i = 1; i < tempyx::LEAP_ROWS; ++i) {
+    const tempyx::CalendarFields d = tempyx::calendar_fields_of_julian_date(tempyx::vLEAP_JDS[i]);
+    const DateTime after(d.year, d.month, d.day);
+    const DateTime before = after - tempyx::seconds(1);
+    if (before.mjd_utc < tempyx::eop_first_mjd()) continue;
+    SCOPED_TRACE(testing::Message() << d.year << "-" << d.month << "-" << d.day);
+    const double elapsed_utc = (after.mjd_utc - before.mjd_utc) * 86400;
+    EXPECT_NEAR(elapsed_utc + after.ut1_minus_utc - before.ut1_minus_utc, 2.0, 1e-4);
+    EXPECT_NEAR(elapsed_utc + after.tai_minus_utc - before.tai_minus_utc, 2.0, 1e-4);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 11);
 }
 
 TEST(Setup, GmstKeepsTheSignOfItsPolynomial) {

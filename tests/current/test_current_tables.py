@@ -63,9 +63,21 @@ def leaps() -> list[tuple[float, float]]:
     return rows
 
 
+def leap_step(mjd: float) -> float:
+    """The change of TAI-UTC at 0h UTC of mjd, from the leap-second file."""
+    offsets = {}
+    for line in Path(LEAP_FILE).read_text().splitlines():
+        if line.strip() and not line.startswith("#"):
+            row_mjd, *_, offset = line.split()
+            offsets[float(row_mjd)] = float(offset)
+    earlier = [offsets[m] for m in sorted(offsets) if m < mjd]
+    return offsets[mjd] - earlier[-1] if mjd in offsets and earlier else 0.0
+
+
 def at(eop: dict, name: str, mjd_utc: float) -> float:
-    """The table rule: linear on the UTC day between the bracketing rows, the
-    nearest end row outside the table."""
+    """The table rule: linear on the UTC day between the bracketing rows (UT1-UTC
+    towards the next row less a leap second's step at its 0h), the nearest end
+    row outside the table."""
     first, col = eop["mjd"][0], eop[name]
     if mjd_utc < first:
         return col[0]
@@ -73,7 +85,8 @@ def at(eop: dict, name: str, mjd_utc: float) -> float:
         return col[-1]
     m = math.floor(mjd_utc)
     k, f = int(m - first), mjd_utc - m
-    return (1 - f) * col[k] + f * col[k + 1]
+    step = leap_step(m + 1) if name == "ut1_minus_utc" else 0.0
+    return (1 - f) * col[k] + f * (col[k + 1] - step)
 
 
 def date_of(mjd: float) -> dt.datetime:
@@ -117,6 +130,25 @@ def test_earth_orientation_is_the_files_under_the_table_rule(eop):
     assert rows.ut1_minus_utc() == [eop["ut1_minus_utc"][0], eop["ut1_minus_utc"][-1]]
     assert rows.px() == [eop["px"][0], eop["px"][-1]]
     assert rows.py() == [eop["py"][0], eop["py"][-1]]
+
+
+def test_ut1_runs_on_through_every_leap_second_of_the_table(eop, leaps):
+    """From 23:59:59 to the next 0h UTC, 2 s of UT1 pass on every leap day the
+    table covers; at noon UT1-UTC is halfway to the next row less 1 s."""
+    days = [jd - 2400000.5 for jd, _ in leaps if eop["mjd"][0] < jd - 2400000.5 <= eop["mjd"][-1]]
+    assert days, "the table should cover leap seconds"
+    times = []
+    for mjd in days:
+        times += [date_of(mjd) - dt.timedelta(seconds=1), date_of(mjd), date_of(mjd - 0.5)]
+    arr = build(times)
+    ut1, mjds = arr.ut1_minus_utc(), arr.mjd_utc()
+    for i, mjd in enumerate(days):
+        last, first, noon = 3 * i, 3 * i + 1, 3 * i + 2
+        elapsed = (mjds[first] - mjds[last]) * 86400 + ut1[first] - ut1[last]
+        assert elapsed == pytest.approx(2.0, abs=1e-4), date_of(mjd)
+        k = int(mjd - eop["mjd"][0])
+        halfway = (eop["ut1_minus_utc"][k - 1] + eop["ut1_minus_utc"][k] - 1) / 2
+        assert ut1[noon] == pytest.approx(halfway, abs=1e-12), date_of(mjd)
 
 
 def test_leap_seconds_are_the_files(leaps):

@@ -21,7 +21,7 @@ SHARED_FLOAT_ACCESSORS = tuple(n for n in ARRAY_FLOAT_ACCESSORS if n in DATETIME
 VARIED = (
     (2000, 1, 1, 12),  # TAI-UTC 32 s, UT1-UTC 0.3550395 s
     (1999, 12, 31),  # negative GMST
-    (2016, 12, 31, 12),  # TAI-UTC 36 s, UT1-UTC 0.091761 s
+    (2016, 12, 31, 12),  # TAI-UTC 36 s, UT1-UTC -0.408239 s (leap day)
     (2017, 1, 1),  # TAI-UTC 37 s
     (2010, 6, 15, 6, 30, 0, 13411),
 )
@@ -130,7 +130,7 @@ def test_leap_second_offsets_of_the_elements(varied):
 def test_ut1_minus_utc_of_the_elements(varied):
     values = varied.ut1_minus_utc()
     assert values[0] == pytest.approx(0.3550395, abs=1e-12)
-    assert values[2] == pytest.approx(0.091761, abs=1e-12)
+    assert values[2] == pytest.approx(-0.408239, abs=1e-12)
     for value, jd_utc, jd_ut1 in zip(values, varied.jd_utc(), varied.jd_ut1()):
         assert jd_ut1 == pytest.approx(jd_utc + value / 86400, abs=1e-9)
 

@@ -256,12 +256,12 @@ def test_earth_orientation_at_row_dates_is_the_row(given, expected):
             ((0.0433, 0.37787, 0.355478), (0.04354, 0.37764, 0.354601)),
             id="2000-01-01T18",
         ),
-        # Plain linear interpolation up the 1 s step of the 2017 leap second.
+        # On a leap day towards the next row less the 1 s step of UT1 - UTC.
         pytest.param(
             (2016, 12, 31, 12),
             0.5,
-            ((0.0814, 0.26309, -0.40776), (0.0805, 0.26315, 0.591282)),
-            id="halfway-up-the-leap-step",
+            ((0.0814, 0.26309, -0.40776), (0.0805, 0.26315, 0.591282 - 1)),
+            id="leap-day-noon",
         ),
     ],
 )
@@ -271,8 +271,13 @@ def test_earth_orientation_interpolates_between_bracketing_rows(given, weight, r
     assert eop(tempyx.DateTime(*given)) == pytest.approx(expected, abs=1e-12)
 
 
-def test_ut1_minus_utc_halfway_up_the_leap_step():
-    assert ut1_minus_utc(tempyx.DateTime(2016, 12, 31, 12)) == pytest.approx(0.091761, abs=1e-12)
+def test_ut1_runs_on_through_the_leap_second():
+    # Towards the next row less the 1 s step: (-0.40776 + 0.591282 - 1) / 2 at noon.
+    assert ut1_minus_utc(tempyx.DateTime(2016, 12, 31, 12)) == pytest.approx(-0.408239, abs=1e-12)
+    # From 23:59:59 to 0h: 1 s of labels, 2 s of UT1 (23:59:60 lies between).
+    last, first = tempyx.DateTime(2016, 12, 31, 23, 59, 59), tempyx.DateTime(2017, 1, 1)
+    labels = (first.mjd_utc - last.mjd_utc) * 86400
+    assert labels + ut1_minus_utc(first) - ut1_minus_utc(last) == pytest.approx(2, abs=1e-4)
 
 
 def test_last_row_is_exact_at_its_own_date():

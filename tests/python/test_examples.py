@@ -41,6 +41,12 @@ def test_tour_writes_its_plot_where_asked(tmp_path, how):
     assert png.read_bytes().startswith(PNG_SIGNATURE)
     assert png.stat().st_size > 20_000  # three panels of data, not an empty canvas
     assert "11 leap-second steps" in out  # 1992-07-01 ... 2017-01-01 inside the table
+    # Where the compiled-in tables end, found from the values alone.
+    assert (
+        "Compiled-in tables: Earth orientation 1992-05-01 to 2023-11-30 (an end row's values "
+        "beyond), last leap second 2017-01-01 (TAI - UTC 37 s)"
+    ) in out
+    assert "make current" in out  # today lies past the built-in table
     assert "2024-2-31" in out
 
 

@@ -67,7 +67,10 @@ def reference_setup(fields, eop_rows):
     else:
         whole = math.floor(mjd_utc)
         k, f = int(whole) - FIRST_MJD, mjd_utc - whole
-        px, py, dut = ((1 - f) * c[k] + f * c[k + 1] for c in (px_rows, py_rows, dut_rows))
+        px, py = ((1 - f) * c[k] + f * c[k + 1] for c in (px_rows, py_rows))
+        # UT1 runs on through a leap second: towards the next row less the step.
+        step = 1.0 if whole + 1 + 2400000.5 in LEAP_JDS[1:] else 0.0
+        dut = (1 - f) * dut_rows[k] + f * (dut_rows[k + 1] - step)
     jd_tai = jd_utc + tai_minus_utc / 86400
     mjd_tai = mjd_utc + tai_minus_utc / 86400
     jd_ut1 = jd_utc + dut / 86400
@@ -107,6 +110,7 @@ def test_setup_fields_match_the_formulas_bit_for_bit(eop_rows):
     rng = random.Random(20261216)
     cases = [random_fields(rng) for _ in range(3000)]
     cases += [(2016, 12, 31, 23, 59, 60, 0), (2023, 11, 30, 0, 0, 0, 0), (1992, 5, 1, 0, 0, 0, 0)]
+    cases += [(2016, 12, 31, 12, 0, 0, 0), (2016, 12, 31, 23, 59, 59, 999_999_999)]  # leap day
     array = tempyx.DateTimeArray([tempyx.DateTime(*c) for c in cases])
     for i, case in enumerate(cases):
         expected = reference_setup(case, eop_rows)

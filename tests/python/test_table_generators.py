@@ -93,6 +93,44 @@ def test_whole_file_table_holds_every_row_with_values_exactly_as_written(tmp_pat
     # Seven decimals of UT1-UTC survive: no rounding to the built-in table's six.
     assert "0.0749115" in table["vUTC_MINUS_UT1"]
     assert "61029 (2025-12-20)" in run.stdout and "observed to MJD 61027" in run.stdout
+    assert f"// Summary: {run.stdout.strip()}" in out.read_text()
+
+
+def test_whole_file_table_counts_the_ut1_predictions_it_leaves_out(tmp_path):
+    # Two rows past the last with both pole values predict UT1-UTC alone.
+    lines = FINALS.read_text().splitlines()
+    for i, value in ((6, " 0.0768000"), (7, " 0.0773000")):
+        lines[i] = put(put(lines[i], 58, "P"), 59, value)
+    src = tmp_path / "finals.all"
+    src.write_text("\n".join(lines) + "\n")
+    run = generate("gen_eop_table.py", "--whole-file", src, tmp_path / "out.cpp")
+    assert run.returncode == 0, run.stderr
+    assert constants((tmp_path / "out.cpp").read_text())["EOP_ROWS"] == "6"
+    assert "; 2 UT1-UTC predictions after the last row with both pole values left out" in (
+        run.stdout
+    )
+
+
+def test_negative_leap_second_is_accepted(tmp_path):
+    src = tmp_path / "Leap_Second.dat"
+    text = LEAP_DAT.read_text().replace("28 June 2027", "28 June 2029").rstrip("\n")
+    src.write_text(text + "\n    61771.0    1  1 2028       36\n")
+    run, table = leap_table(tmp_path, src)
+    assert run.returncode == 0, run.stderr
+    assert table["vTAI_MINUS_UTC"][-2:] == ["37.0", "36.0"]
+    assert "29 rows, the last 2028-01-01 (TAI-UTC 36.0 s)" in run.stdout
+
+
+@pytest.mark.parametrize("umask", [0o022, 0o077, 0o002])
+def test_generated_files_get_the_permissions_of_any_new_file(tmp_path, umask):
+    out = tmp_path / "eop_table.cpp"
+    old = os.umask(umask)
+    try:
+        run = generate("gen_eop_table.py", "--whole-file", FINALS, out)
+    finally:
+        os.umask(old)
+    assert run.returncode == 0, run.stderr
+    assert out.stat().st_mode & 0o777 == 0o666 & ~umask
 
 
 def test_predictions_only_file_reports_no_observed_row(tmp_path):
@@ -297,7 +335,14 @@ LEAP_FAULTS = [
         LEAP_DAT,
         lambda t: replace_line(t, DAT_2017, "    57754.0    1  1 2017       36.5"),
         41,
-        "TAI-UTC steps from 36 s to 36.5 s, not by a whole number of seconds",
+        "TAI-UTC steps from 36 s to 36.5 s, not by +1 or -1 s (one leap second)",
+    ),
+    (
+        "step of two seconds",
+        LEAP_DAT,
+        lambda t: replace_line(t, DAT_2017, "    57754.0    1  1 2017       38"),
+        41,
+        "TAI-UTC steps from 36 s to 38 s, not by +1 or -1 s",
     ),
     (
         "no step",
@@ -408,7 +453,7 @@ def cmake() -> str:
     return found
 
 
-def configure(tmp_path: Path, **defines: Path) -> subprocess.CompletedProcess:
+def configure(tmp_path: Path, **defines: Path | str) -> subprocess.CompletedProcess:
     args = [f"-DTEMPYX_{k}={v}" for k, v in defines.items()]
     return subprocess.run(
         [
@@ -425,7 +470,39 @@ def configure(tmp_path: Path, **defines: Path) -> subprocess.CompletedProcess:
         capture_output=True,
         text=True,
         check=False,
+        cwd=tmp_path,
     )
+
+
+def test_configure_says_what_the_built_in_tables_hold(tmp_path):
+    run = configure(tmp_path)
+    assert run.returncode == 0, run.stderr
+    lines = [
+        (
+            "tempyx: Earth orientation: the built-in table, MJD 48743 (1992-05-01) to 60278 "
+            "(2023-11-30), observed to MJD 60278 (2023-11-30)"
+        ),
+        (
+            "tempyx: leap seconds: the built-in table (data/iers/Leap_Second.dat), 28 rows, "
+            "the last 2017-01-01 (TAI-UTC 37.0 s), the file expires on 2027-06-28"
+        ),
+    ]
+    for line in lines:
+        assert f"-- {line}\n" in run.stdout
+    assert (tmp_path / "build/tempyx_tables.txt").read_text().splitlines()[:2] == lines
+
+
+def test_configure_takes_a_relative_path_from_the_source_directory(tmp_path):
+    relative = FINALS.relative_to(ROOT)
+    run = configure(tmp_path, EOP_FILE=relative)  # run from tmp_path, not the source directory
+    assert run.returncode == 0, run.stderr
+    assert f"Earth orientation: from {FINALS}, MJD 61024" in run.stdout
+
+
+def test_configure_refuses_a_path_with_a_semicolon_naming_it_as_given(tmp_path):
+    run = configure(tmp_path, EOP_FILE="x;y/finals2000A.all")
+    assert run.returncode != 0
+    assert "TEMPYX_EOP_FILE 'x;y/finals2000A.all' holds a ';'" in run.stderr
 
 
 def test_configure_generates_tables_from_the_files_given_and_warns_when_expired(tmp_path):
@@ -436,6 +513,7 @@ def test_configure_generates_tables_from_the_files_given_and_warns_when_expired(
     run = configure(tmp_path, EOP_FILE=FINALS, LEAP_SECONDS_FILE=expired)
     assert run.returncode == 0, run.stderr
     assert "the file expired on 2000-07-01" in run.stderr
+    assert "tempyx: warning: the leap-second table expired on 2000-07-01" in run.stderr
     assert "MJD 61024 (2025-12-15) to 61029 (2025-12-20), observed to MJD 61027" in run.stdout
     generated = tmp_path / "build/generated/tempyx/data"
     assert constants((generated / "eop_table.cpp").read_text())["EOP_ROWS"] == "6"

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "tempyx/data/constants.hpp"
+#include "tempyx/data/leap_seconds.hpp"
+
 namespace tempyx {
 
 namespace {
@@ -20,7 +23,12 @@ EopValues eop_at(double mjd_utc) {
   const double m = std::floor(mjd_utc);
   const int k = static_cast<int>(m - vEOPMJD[0]);
   const double f = mjd_utc - m;
-  return {interpolate(vEOPx, k, f), interpolate(vEOPy, k, f), interpolate(vUTC_MINUS_UT1, k, f)};
+  // UT1 runs on through a leap second: interpolate UT1 - UTC towards the next
+  // row less the step of TAI - UTC at its 0h (0 on ordinary days, where
+  // column[k + 1] - 0.0 is column[k + 1] exactly).
+  const double step = tai_minus_utc_step_at(vEOPMJD[k + 1] + MJD_OFFSET);
+  const double ut1_minus_utc = (1 - f) * vUTC_MINUS_UT1[k] + f * (vUTC_MINUS_UT1[k + 1] - step);
+  return {interpolate(vEOPx, k, f), interpolate(vEOPy, k, f), ut1_minus_utc};
 }
 
 double eop_first_mjd() noexcept { return vEOPMJD[0]; }

@@ -19,7 +19,7 @@ extern const double EOP_LAST_OBSERVED_MJD;
 // Generated columns, EOP_ROWS values each, for 0h UTC of the row's day: MJD
 // (consecutive whole days), polar motion x and y in arcseconds, and UT1 - UTC
 // in seconds (UT1 - UTC despite the name: it is added to UTC to obtain UT1,
-// and rises by 1 s from one row to the next at each leap second).
+// and rises by 1 s from one row to the next at each positive leap second).
 extern const double vEOPMJD[];
 extern const double vEOPx[];
 extern const double vEOPy[];
@@ -43,7 +43,12 @@ struct EopValues {
 
 // Earth orientation at the UTC modified Julian date mjd_utc: linear
 // interpolation (1 - f) * row[k] + f * row[k + 1] between the two daily rows
-// that bracket the instant, plain linear also across a leap second.  Outside
+// that bracket the instant, f the fraction of the UTC day.  UT1 runs on
+// through a leap second, only UTC steps: on a day whose next row lies after a
+// change of TAI - UTC by `step` seconds (tai_minus_utc_step_at), UT1 - UTC is
+// interpolated towards the next row less the step, (1 - f) * row[k] +
+// f * (row[k + 1] - step), and jumps by the step at the next 0h.  Rows keep
+// their values at 0h; ordinary days are plain linear.  Outside
 // the table the nearest end row is used alone: below the first row's MJD (and
 // for NaN) the first row, at or after the last row's MJD the last.  No row
 // outside the table is ever read.

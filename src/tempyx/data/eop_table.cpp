@@ -9,6 +9,7 @@
 namespace tempyx {
 
 // clang-format off
+// Summary: Earth orientation: the built-in table, MJD 48743 (1992-05-01) to 60278 (2023-11-30), observed to MJD 60278 (2023-11-30)
 const int EOP_ROWS = 11536;
 const double EOP_LAST_OBSERVED_MJD = 60278.0;
 

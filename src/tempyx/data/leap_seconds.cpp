@@ -1,5 +1,7 @@
 #include "tempyx/data/leap_seconds.hpp"
 
+#include <cmath>
+
 namespace tempyx {
 
 // The columns vLEAP_JDS and vTAI_MINUS_UTC are generated: leap_seconds_table.cpp.
@@ -8,17 +10,45 @@ namespace tempyx {
 constexpr TableColumn LEAP_JDS{vLEAP_JDS, LEAP_ROWS};
 constexpr TableColumn TAI_MINUS_UTC{vTAI_MINUS_UTC, LEAP_ROWS};
 
-double tai_minus_utc_at(double jd_utc) {
-  // The offset of the last row at or before jd_utc.  The dates ascend, so
-  // scanning down from the latest row finds the same row as scanning up and
-  // stopping at the first later one, in one step for instants since 2017.
-  // The first row's offset also stands for every earlier instant (and NaN),
-  // so the scan never looks before the table.
+namespace {
+
+// Index of the last row at or before jd_utc; 0 before the table and for NaN.
+// The dates ascend, so scanning down from the latest row finds the same row as
+// scanning up and stopping at the first later one, in one step for instants
+// since the last leap second.  The scan never looks before the table.
+int row_in_force(double jd_utc) {
   const double* dates = LEAP_JDS.data();
-  for (Eigen::Index i = LEAP_JDS.size() - 1; i > 0; --i) {
-    if (dates[i] <= jd_utc) return TAI_MINUS_UTC[i];
+  for (int i = LEAP_ROWS - 1; i > 0; --i) {
+    if (dates[i] <= jd_utc) return i;
   }
-  return TAI_MINUS_UTC[0];
+  return 0;
+}
+
+// The change of TAI - UTC at row i, seconds (0 for the first row).
+double step_of_row(int i) { return i > 0 ? vTAI_MINUS_UTC[i] - vTAI_MINUS_UTC[i - 1] : 0.0; }
+
+}  // namespace
+
+double tai_minus_utc_at(double jd_utc) { return TAI_MINUS_UTC[row_in_force(jd_utc)]; }
+
+double tai_minus_utc_step_at(double jd_0h) {
+  const int i = row_in_force(jd_0h);
+  return vLEAP_JDS[i] == jd_0h ? step_of_row(i) : 0.0;
+}
+
+LeapOffset leap_offset_at(double jd_utc) {
+  const int i = row_in_force(jd_utc);
+  LeapOffset out{vTAI_MINUS_UTC[i], 0.0, 0.0};
+  // The row in force and the next one are the only rows within a day.
+  for (int r = i; r <= i + 1 && r < LEAP_ROWS; ++r) {
+    const double step = step_of_row(r);
+    if (step < 0 && std::fabs(vLEAP_JDS[r] - jd_utc) <= 1.0) {
+      out.missing_until = vLEAP_JDS[r];
+      out.missing_seconds = -step;
+      break;
+    }
+  }
+  return out;
 }
 
 LeapSecondRow leap_seconds_last_row() noexcept {

@@ -31,6 +31,23 @@ extern const TableColumn TAI_MINUS_UTC;
 // date on the last row's (37 s from 2017-01-01 in the built-in table).
 double tai_minus_utc_at(double jd_utc);
 
+// The change of TAI - UTC at jd_0h, the Julian date (UTC) of a 0h, in
+// seconds: the offset of the row dated jd_0h less the previous row's, +1 after
+// a positive leap second (23:59:60 was inserted before jd_0h), -1 after a
+// negative one (23:59:59 of the day before was left out); 0 when no row is
+// dated jd_0h, and for the first row.
+double tai_minus_utc_step_at(double jd_0h);
+
+// TAI - UTC at a UTC instant together with the negative leap second nearest
+// to it, for the set-up that has to move a label out of the missing second.
+struct LeapOffset {
+  double tai_minus_utc;    // as tai_minus_utc_at(jd_utc), seconds
+  double missing_until;    // Julian date (UTC, 0h) of a row with a negative step
+                           // within one day of jd_utc; 0 when there is none
+  double missing_seconds;  // how many labels end the day before it: -step (s)
+};
+LeapOffset leap_offset_at(double jd_utc);
+
 // One row of the leap-second table.
 struct LeapSecondRow {
   double jd_utc;         // Julian date (UTC) of 0h on the day the offset holds from

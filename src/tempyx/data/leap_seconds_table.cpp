@@ -8,6 +8,7 @@
 namespace tempyx {
 
 // clang-format off
+// Summary: leap seconds: the built-in table (data/iers/Leap_Second.dat), 28 rows, the last 2017-01-01 (TAI-UTC 37.0 s), the file expires on 2027-06-28
 const int LEAP_ROWS = 28;
 const double LEAP_SECONDS_EXPIRY_JD = 2461584.5;
 

@@ -51,6 +51,31 @@ double day_fraction(double hour, double minute, double second, double nanosecond
   return (((nanosecond / 1e9 + second) / 60 + minute) / 60 + hour) / 24;
 }
 
+// The Julian date (UTC) of the record's calendar fields, as the set-up forms it.
+double julian_date_utc(const DateTime& t) {
+  return day_fraction(t.hour, t.minute, t.second, t.nanosecond) + julian_day_part(t);
+}
+
+// A negative leap second leaves the last leap.missing_seconds labels of the
+// day before leap.missing_until out of UTC.  A label inside them names no
+// instant; it is carried into the next day by the missing span, as second 60
+// is carried on a day that ends in a positive leap second: 23:59:59.25 of
+// such a day becomes 00:00:00.25 of the next (day 32 of December, as the
+// carry never moves into the month).  Returns whether the fields moved.
+bool carry_out_of_missing_second(DateTime& t, const LeapOffset& leap) {
+  // Seconds from the leap's 0h to the label, from the fields: the day numbers
+  // and clock fields are whole, so only the nanoseconds' share rounds.
+  const double whole = (julian_day_part(t) - leap.missing_until) * SECONDS_PER_DAY +
+                       ((static_cast<double>(t.hour) * 60 + t.minute) * 60 + t.second);
+  const double seconds = whole + t.nanosecond / 1e9;
+  if (!(seconds >= -leap.missing_seconds && seconds < 0)) return false;
+  t.second = checked_add(t.second, static_cast<int32_t>(leap.missing_seconds), "second");
+  carry(t.second, 60, t.minute, "minute");
+  carry(t.minute, 60, t.hour, "hour");
+  carry(t.hour, 24, t.day, "day");
+  return true;
+}
+
 }  // namespace
 
 DateTime::DateTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
@@ -106,7 +131,13 @@ __attribute__((always_inline)) inline void set_up_before_nutation(DateTime* grou
   }
   double tai_minus_utc[N], ut1_minus_utc[N];
   for (size_t j = 0; j < N; ++j) {
-    tai_minus_utc[j] = tai_minus_utc_at(jd_utc[j]);
+    LeapOffset leap = leap_offset_at(jd_utc[j]);
+    if (leap.missing_seconds > 0 && carry_out_of_missing_second(group[j], leap)) {
+      jd_utc[j] = julian_date_utc(group[j]);
+      mjd_utc[j] = jd_utc[j] - MJD_OFFSET;
+      leap = leap_offset_at(jd_utc[j]);
+    }
+    tai_minus_utc[j] = leap.tai_minus_utc;
     const EopValues eop = eop_at(mjd_utc[j]);
     ut1_minus_utc[j] = eop.ut1_minus_utc;
     group[j].px = eop.px;

@@ -19,7 +19,10 @@ struct DateTime {
   // Calendar fields, UTC.  After setup the clock fields are carried upward
   // (nanosecond into second, second into minute, minute into hour, hour into
   // day); nothing else is normalised: negative fields stay negative, day is
-  // never carried into month, month never into year.
+  // never carried into month, month never into year.  A label that a negative
+  // leap second leaves out of UTC (23:59:59.x of the day before a row whose
+  // TAI - UTC is 1 s lower) is carried into the next day, 00:00:00.x, as
+  // second 60 is carried on a day that ends in a positive leap second.
   int32_t year;
   int32_t month;
   int32_t day;

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "tempyx/data/leap_seconds.hpp"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
@@ -146,12 +148,27 @@ __attribute__((target("avx2"))) void set_times_of_day(const double* jd, Calendar
 }
 #endif
 
+// A Julian date inside the labels a negative leap second leaves out (the last
+// second, 23:59:59, of the day before a row whose TAI - UTC is 1 s lower)
+// names the instant that follows them: 0h of the next day.  TAI does not step
+// back there, as it would if the missing second were carried by +1 s, and
+// every later Julian date has a later label.  Fields from set_time_of_day.
+void skip_missing_second(double jd, CalendarFields& f) {
+  if (f.hour != 23 || f.minute != 59) return;  // leap seconds are shorter than a minute
+  const int64_t z = checked_day_number(jd);
+  const double step = tai_minus_utc_step_at(static_cast<double>(z) + 0.5);
+  if (!(step < 0 && f.second >= 60 + step)) return;
+  set_date_of_day_number(z + 1, f);
+  f.hour = f.minute = f.second = f.nanosecond = 0;
+}
+
 }  // namespace
 
 CalendarFields calendar_fields_of_julian_date(double jd) {
   CalendarFields f;
   set_date_of_day_number(checked_day_number(jd), f);
   set_time_of_day(jd, f);
+  skip_missing_second(jd, f);
   return f;
 }
 
@@ -170,6 +187,7 @@ CalendarFields JulianDateConverter::operator()(double jd) {
   CalendarFields f;
   set_date(jd, f);
   set_time_of_day(jd, f);
+  skip_missing_second(jd, f);
   return f;
 }
 
@@ -178,6 +196,7 @@ void JulianDateConverter::convert(const double* jd, size_t count, CalendarFields
   size_t i = 0;
   for (; i + 4 <= count; i += 4) set_times_of_day(jd + i, fields + i);
   for (; i < count; ++i) set_time_of_day(jd[i], fields[i]);
+  for (i = 0; i < count; ++i) skip_missing_second(jd[i], fields[i]);
 }
 
 bool has_calendar_fields(double jd) {

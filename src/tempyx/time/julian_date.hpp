@@ -28,7 +28,9 @@ struct CalendarFields {
 // day (the day is never the sum of day and fraction, rounded).  The time of day comes from
 // fmod(jd - floor(jd) + 0.5, 1); seconds and nanoseconds are truncated,
 // never rounded, so a whole hour can come back as the last nanoseconds of the
-// hour before.  Throws std::invalid_argument when jd is not finite or its day
+// hour before.  A Julian date inside the last second of a day that a negative
+// leap second shortens (a label UTC leaves out) gives 0h of the next day.
+// Throws std::invalid_argument when jd is not finite or its day
 // number floor(jd + 0.5) does not fit a signed 32-bit integer.
 CalendarFields calendar_fields_of_julian_date(double jd);
 

@@ -1,0 +1,148 @@
+"""A tempyx built with crafted tables (`make test-crafted`): a positive leap
+second at the end of 2027-06-30 and a negative one at the end of 2027-12-31
+(tests/crafted/make_files.py).  UT1 runs on through both, only UTC steps; on
+the short day the label 23:59:59 names no instant, TAI never steps back as
+Julian dates increase, and the build says what it compiled in."""
+
+from __future__ import annotations
+
+import itertools
+import os
+import sys
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+import tempyx
+
+CRAFTED = os.environ.get("TEMPYX_TEST_CRAFTED")
+pytestmark = pytest.mark.skipif(not CRAFTED, reason="run by make test-crafted, which builds it")
+sys.path.insert(0, str(Path(__file__).parent))
+from make_files import NEGATIVE, POSITIVE, ut1_minus_utc
+
+POSITIVE_DAY = (2027, 6, 30)  # ends in 23:59:60
+NEGATIVE_DAY = (2027, 12, 31)  # ends in 23:59:58: 23:59:59 is left out
+JD_NEXT = {POSITIVE_DAY: 2461587.5, NEGATIVE_DAY: 2461771.5}  # 0h UTC after each
+
+
+def test_the_crafted_build_is_the_one_imported_and_says_what_it_compiled_in():
+    assert str(Path(CRAFTED).resolve()) in str(Path(tempyx.__file__).resolve())
+    summary = (Path(CRAFTED) / "build/tempyx_tables.txt").read_text()
+    assert "MJD 61557 (2027-06-01) to 61801 (2028-01-31), observed to MJD 61801" in summary
+    assert "3 UT1-UTC predictions after the last row with both pole values left out" in summary
+    assert "30 rows, the last 2028-01-01 (TAI-UTC 37.0 s), the file expires on 2029-06-28" in (
+        summary
+    )
+
+
+def offsets(*instants: tempyx.DateTime) -> tuple[list[float], list[float]]:
+    arr = tempyx.DateTimeArray(list(instants))
+    return arr.tai_minus_utc(), arr.ut1_minus_utc()
+
+
+@pytest.mark.parametrize(
+    ("day", "step", "last_label", "elapsed"),
+    [(POSITIVE_DAY, 1, 59, 2.0), (NEGATIVE_DAY, -1, 58, 1.0)],
+    ids=["positive", "negative"],
+)
+def test_ut1_and_tai_run_on_through_the_leap_second(day, step, last_label, elapsed):
+    """From the day's last whole second to the next 0h UTC labels 1 or 2 s, but
+    2 s (positive) or 1 s (negative) of TAI and of UT1 pass."""
+    last = tempyx.DateTime(*day, 23, 59, last_label)
+    next_day = tempyx.jd_to_datetime(JD_NEXT[day])
+    (tai_last, tai_next), (ut1_last, ut1_next) = offsets(last, next_day)
+    labels = (next_day.mjd_utc - last.mjd_utc) * 86400
+    assert tai_next - tai_last == step
+    assert labels + tai_next - tai_last == pytest.approx(elapsed, abs=1e-4)
+    assert labels + ut1_next - ut1_last == pytest.approx(elapsed, abs=1e-4)
+    # Noon: halfway between the day's row and the next row less the step.
+    next_row = POSITIVE if step > 0 else NEGATIVE
+    this_row = next_row.replace(day=day[2], month=day[1], year=day[0])
+    (_, _), (_, noon) = offsets(last, tempyx.DateTime(*day, 12))
+    expected = (ut1_minus_utc(this_row) + ut1_minus_utc(next_row) - step) / 2
+    assert noon == pytest.approx(expected, abs=1e-12)
+    # Rows keep their values at 0h.
+    assert offsets(next_day)[1][0] == pytest.approx(ut1_minus_utc(next_row), abs=1e-12)
+
+
+def test_the_short_day_has_86399_seconds_of_tai():
+    day = tempyx.DateTime(*NEGATIVE_DAY)
+    next_day = tempyx.DateTime(2028, 1, 1)
+    assert (next_day.jd_tai - day.jd_tai) * 86400 == pytest.approx(86399, abs=1e-4)
+
+
+@pytest.mark.parametrize(
+    ("second", "nanosecond", "shown"),
+    [
+        (59, 0, "2027-12-32 0:0:0.0"),
+        (59, 250_000_000, "2027-12-32 0:0:0.250000000"),
+        (59, 999_999_999, "2027-12-32 0:0:0.999999999"),
+    ],
+)
+def test_a_label_inside_the_missing_second_carries_into_the_next_day(second, nanosecond, shown):
+    """As second 60 carries on a day with a positive leap second."""
+    t = tempyx.DateTime(*NEGATIVE_DAY, 23, 59, second, nanosecond)
+    assert str(t) == shown
+    ref = tempyx.DateTime(2028, 1, 1, 0, 0, 0, nanosecond)
+    assert (t.jd_utc, t.jd_tai, t.jd_ut1, t.gmst) == (ref.jd_utc, ref.jd_tai, ref.jd_ut1, ref.gmst)
+    assert offsets(t)[0] == [37.0]
+
+
+def test_labels_that_exist_are_kept_and_arithmetic_carries_past_the_missing_second():
+    before = tempyx.DateTime(*NEGATIVE_DAY, 23, 59, 58, 999_999_999)
+    assert str(before) == "2027-12-31 23:59:58.999999999"
+    assert offsets(before)[0] == [38.0]
+    assert str(tempyx.DateTime(*NEGATIVE_DAY, 23, 59, 58) + tempyx.seconds(1)) == (
+        "2027-12-32 0:0:0.0"
+    )
+    # Fields that name the missing second from the next day (no borrow) carry too.
+    assert str(tempyx.DateTime(2028, 1, 1, 0, 0, -1, 500_000_000)) == "2028-1-1 0:0:0.500000000"
+    assert str(tempyx.DateTime(2028, 1, 1, 0, 0, -2)) == "2028-1-1 0:0:-2.0"  # 23:59:58 exists
+    # A positive day keeps its 23:59:59, and its second 60 carries as always.
+    assert str(tempyx.DateTime(*POSITIVE_DAY, 23, 59, 59)) == "2027-6-30 23:59:59.0"
+    assert str(tempyx.DateTime(*POSITIVE_DAY, 23, 59, 60)) == "2027-6-31 0:0:0.0"
+
+
+@pytest.mark.parametrize("seconds_before", [1.0, 0.75, 0.5, 1e-3, 5e-5])
+def test_a_julian_date_inside_the_missing_second_is_the_next_days_0h(seconds_before):
+    t = tempyx.jd_to_datetime(JD_NEXT[NEGATIVE_DAY] - seconds_before / 86400)
+    assert (t.year, t.month, t.day, t.hour, t.minute, t.second, t.nanosecond) == (
+        2028, 1, 1, 0, 0, 0, 0
+    )  # fmt: skip
+
+
+def shows_a_missing_label(t: tempyx.DateTime) -> bool:
+    return (t.year, t.month, t.day, t.hour, t.minute, t.second) == (*NEGATIVE_DAY, 23, 59, 59)
+
+
+@pytest.mark.parametrize(
+    "make",
+    [
+        lambda a, b: tempyx.arange(a, b, tempyx.seconds(1)),
+        lambda a, b: tempyx.arange(a, b, tempyx.nanoseconds(1_000_000)),
+        lambda a, b: tempyx.linspace(a, b, 4001),
+        lambda a, b: tempyx.linspace(a, b, 7),
+    ],
+    ids=["arange 1 s", "arange 1 ms", "linspace 4001", "linspace 7"],
+)
+@pytest.mark.parametrize("day", [POSITIVE_DAY, NEGATIVE_DAY], ids=["positive", "negative"])
+def test_sequences_across_a_leap_second_never_step_back_in_tai(make, day):
+    start = tempyx.DateTime(*day, 23, 59, 57)
+    arr = make(start, start + tempyx.seconds(6))
+    tai = np.array(arr.tai_minus_utc()) + np.array(arr.mjd_utc()) * 86400
+    assert (np.diff(tai) >= 0).all()
+    assert not any(shows_a_missing_label(t) for t in arr)
+    # The batch set-up gives each instant what it gets alone.
+    for t in arr:
+        alone = tempyx.jd_to_datetime(t.jd_utc)
+        assert (alone.jd_utc, alone.jd_tai, alone.jd_ut1) == (t.jd_utc, t.jd_tai, t.jd_ut1)
+
+
+def test_random_julian_dates_around_the_short_day_keep_tai_in_order():
+    rng = np.random.default_rng(21)
+    jds = np.sort(JD_NEXT[NEGATIVE_DAY] + rng.uniform(-3, 2, 3000) / 86400)
+    instants = [tempyx.jd_to_datetime(jd) for jd in jds]
+    tai = [t.jd_tai for t in instants]
+    assert all(b >= a for a, b in itertools.pairwise(tai))
+    assert not any(shows_a_missing_label(t) for t in instants)
