@@ -1,0 +1,176 @@
+#include "tempyx/bindings/interpreter_lock.hpp"
+
+#include <atomic>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <signal.h>
+#define TEMPYX_SIGNAL_RELAY 1
+#else
+#define TEMPYX_SIGNAL_RELAY 0
+#endif
+
+namespace tempyx::bindings {
+
+namespace {
+
+thread_local LockHold* current_hold = nullptr;
+
+// Whether Python runs signal handlers in this thread: only in the main
+// thread does PyErr_CheckSignals run them, so only there can a poll raise.
+// When threading is not imported or its answer is not an int, the answer is
+// yes (poll as always).  Called with the lock held.
+bool signals_handled_here() {
+  PyObject* threading = PyImport_GetModule(py::str("threading").ptr());
+  if (threading == nullptr) {
+    PyErr_Clear();
+    return true;
+  }
+  const auto module = py::reinterpret_steal<py::object>(threading);
+  try {
+    const py::object ident = module.attr("main_thread")().attr("ident");
+    if (!PyLong_CheckExact(ident.ptr())) return true;
+    const unsigned long main = PyLong_AsUnsignedLong(ident.ptr());
+    if (PyErr_Occurred() != nullptr) {
+      PyErr_Clear();
+      return true;
+    }
+    return main == PyThread_get_thread_ident();
+  } catch (const py::error_already_set&) {
+    return true;
+  }
+}
+
+#if TEMPYX_SIGNAL_RELAY
+// The relay of asynchronous signals: while a main-thread loop runs without
+// the lock, each signal that has a handler (Python's, for the signals a
+// script handles) goes first through relay_signal, which marks its arrival
+// and calls that handler as the kernel would have.  Installed and removed
+// by the main thread only, with the lock held; nested loops (a signal
+// handler that runs a batch) share the outermost installation.
+std::atomic<bool> signal_arrived{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read inside a signal handler");
+struct sigaction relayed_handlers[NSIG];
+bool relayed[NSIG];
+int relay_depth = 0;
+
+extern "C" void relay_signal(int number, siginfo_t* info, void* context) {
+  signal_arrived.store(true, std::memory_order_relaxed);
+  const struct sigaction& handler = relayed_handlers[number];
+  if ((handler.sa_flags & SA_SIGINFO) != 0) {
+    handler.sa_sigaction(number, info, context);
+  } else {
+    handler.sa_handler(number);
+  }
+}
+
+bool is_relay(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == &relay_signal;
+}
+
+// Signals raised by the faulting instruction itself, which no poll serves.
+bool synchronous(int number) {
+  return number == SIGSEGV || number == SIGBUS || number == SIGFPE || number == SIGILL ||
+         number == SIGTRAP || number == SIGSYS || number == SIGABRT;
+}
+
+void install_relay() {
+  if (relay_depth++ > 0) return;
+  for (int number = 1; number < NSIG; ++number) {
+    if (synchronous(number)) continue;
+    struct sigaction handler;
+    if (sigaction(number, nullptr, &handler) != 0 || is_relay(handler)) continue;
+    const bool has_function = (handler.sa_flags & SA_SIGINFO) != 0 ||
+                              (handler.sa_handler != SIG_DFL && handler.sa_handler != SIG_IGN);
+    if (!has_function) continue;
+    relayed_handlers[number] = handler;
+    struct sigaction relay = handler;
+    relay.sa_flags |= SA_SIGINFO;
+    relay.sa_sigaction = &relay_signal;
+    relayed[number] = sigaction(number, &relay, nullptr) == 0;
+  }
+}
+
+// Puts back each relayed handler that is still relayed (a script's handler
+// may have installed another one meanwhile, which stays).
+void remove_relay() {
+  if (--relay_depth > 0) return;
+  for (int number = 1; number < NSIG; ++number) {
+    if (!relayed[number]) continue;
+    relayed[number] = false;
+    struct sigaction handler;
+    if (sigaction(number, nullptr, &handler) == 0 && is_relay(handler)) {
+      sigaction(number, &relayed_handlers[number], nullptr);
+    }
+  }
+}
+
+bool signal_may_have_arrived() { return signal_arrived.exchange(false, std::memory_order_relaxed); }
+#else
+void install_relay() {}
+void remove_relay() {}
+bool signal_may_have_arrived() { return true; }
+#endif
+
+// The poll of a main-thread loop without the lock: the signal handlers run
+// with the lock taken back for that moment, if a signal may have arrived.
+void poll_signals() {
+  if (!signal_may_have_arrived()) return;
+  LockHold& hold = *LockHold::current();
+  hold.retake();
+  const int raised = PyErr_CheckSignals();
+  hold.release();
+  if (raised != 0) throw Interrupted{};
+}
+
+// A Python function that does nothing (Pauses), made at import.
+PyObject* nothing = nullptr;
+
+}  // namespace
+
+LockHold::LockHold() : outer_(current_hold) { current_hold = this; }
+
+LockHold::~LockHold() { current_hold = outer_; }
+
+void LockHold::release() { state_ = PyEval_SaveThread(); }
+
+void LockHold::retake() {
+  retaking_ = true;
+  PyEval_RestoreThread(state_);
+  retaking_ = false;
+  state_ = nullptr;
+}
+
+LockHold* LockHold::current() { return current_hold; }
+
+SignalPolls::SignalPolls(int64_t elements) {
+  if (elements < POLL_INTERVAL || !signals_handled_here()) return;
+  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  install_relay();
+  poll_ = &poll_signals;
+}
+
+SignalPolls::~SignalPolls() {
+  if (poll_ != nullptr) remove_relay();
+}
+
+void Pauses::prepare() {
+  if (nothing != nullptr) return;
+  const Owned code(Py_CompileString("lambda: None", "<tempyx pause>", Py_eval_input));
+  if (code.get() == nullptr) throw py::error_already_set();
+  const Owned globals(PyDict_New());
+  if (globals.get() == nullptr ||
+      PyDict_SetItemString(globals.get(), "__builtins__", PyEval_GetBuiltins()) != 0) {
+    throw py::error_already_set();
+  }
+  nothing = PyEval_EvalCode(code.get(), globals.get(), globals.get());
+  if (nothing == nullptr) throw py::error_already_set();
+}
+
+bool Pauses::pause() {
+  PyObject* result = PyObject_CallNoArgs(nothing);
+  if (result == nullptr) return false;
+  Py_DECREF(result);
+  return true;
+}
+
+}  // namespace tempyx::bindings
