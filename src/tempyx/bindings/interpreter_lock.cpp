@@ -1,12 +1,19 @@
 #include "tempyx/bindings/interpreter_lock.hpp"
 
 #include <atomic>
+#include <chrono>
 
+// The signal relay needs POSIX sigaction; a build may leave it out
+// (-DTEMPYX_SIGNAL_RELAY=0) to exercise the fallback.
+#if !defined(TEMPYX_SIGNAL_RELAY)
 #if defined(__unix__) || defined(__APPLE__)
-#include <signal.h>
 #define TEMPYX_SIGNAL_RELAY 1
 #else
 #define TEMPYX_SIGNAL_RELAY 0
+#endif
+#endif
+#if TEMPYX_SIGNAL_RELAY
+#include <signal.h>
 #endif
 
 namespace tempyx::bindings {
@@ -108,7 +115,18 @@ bool signal_may_have_arrived() { return signal_arrived.exchange(false, std::memo
 #else
 void install_relay() {}
 void remove_relay() {}
-bool signal_may_have_arrived() { return true; }
+
+// Without the relay, a poll takes the lock every FALLBACK_POLL_PERIOD at
+// most, so that a loop loses little to threads that keep the lock busy.
+constexpr std::chrono::milliseconds FALLBACK_POLL_PERIOD{20};
+thread_local std::chrono::steady_clock::time_point last_poll{};
+
+bool signal_may_have_arrived() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_poll < FALLBACK_POLL_PERIOD) return false;
+  last_poll = now;
+  return true;
+}
 #endif
 
 // The poll of a main-thread loop without the lock: the signal handlers run
