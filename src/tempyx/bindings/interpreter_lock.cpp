@@ -162,8 +162,12 @@ LockHold* LockHold::current() { return current_hold; }
 
 SignalPolls::SignalPolls(int64_t elements) {
   if (elements < POLL_INTERVAL || !signals_handled_here()) return;
-  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  // Relayed first, so that a signal arriving from here on is seen.
   install_relay();
+  if (PyErr_CheckSignals() != 0) {
+    remove_relay();
+    throw py::error_already_set();
+  }
   poll_ = &poll_signals;
 }
 

@@ -112,8 +112,8 @@ auto without_lock(Work&& work) -> decltype(work()) {
 // here), and the poll takes the lock only when a signal has arrived since:
 // the asynchronous signals that have handlers are relayed through a handler
 // of the library's own that marks their arrival, for the loop's duration.
-// Where that relay does not exist (no POSIX signals), every poll takes the
-// lock.  Made and destroyed with the lock held.
+// Where that relay does not exist (no POSIX signals), a poll takes the lock
+// every 20 ms at most.  Made and destroyed with the lock held.
 class SignalPolls {
  public:
   explicit SignalPolls(int64_t elements);
@@ -143,7 +143,8 @@ class Pauses {
     return pause();
   }
   static bool pause();
-  // Made once, at import, with the lock held.
+  // Makes the function that pauses call; once, at import, with the lock
+  // held.
   static void prepare();
 
  private:
