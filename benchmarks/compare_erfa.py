@@ -425,7 +425,13 @@ def child_beside():
     threads = [threading.Thread(target=busy, daemon=True) for _ in range(2)]
     threads[0].start()
     time.sleep(0.05)
-    beside = timed(run, 1)[0]
+    gc.collect()
+    before = thread_schedule()
+    start = time.perf_counter()
+    result = run()
+    beside = time.perf_counter() - start
+    after = thread_schedule()
+    del result
     threads[1].start()
     time.sleep(0.05)
     signal.signal(signal.SIGALRM, signal.default_int_handler)
@@ -441,12 +447,29 @@ def child_beside():
     running = False
     for t in threads:
         t.join()
-    return {
+    result = {
         "n": N_BESIDE,
         "alone_seconds": alone,
         "beside_seconds": beside,
         "interrupt_delay_seconds": delay,
     }
+    if before and after:
+        running_s, runnable_s = (x - y for x, y in zip(after, before, strict=True))
+        result["beside_asleep_seconds"] = beside - running_s - runnable_s
+    return result
+
+
+def thread_schedule():
+    """Seconds this thread has run and waited for a core (Linux schedstat),
+    or None: what is left of a call's time besides them it slept, for the
+    interpreter lock above all."""
+    try:
+        path = f"/proc/self/task/{threading.get_native_id()}/schedstat"
+        with open(path) as f:
+            running_ns, runnable_ns, _ = map(int, f.read().split())
+    except (OSError, ValueError):
+        return None
+    return running_ns / 1e9, runnable_ns / 1e9
 
 
 def child_stages():

@@ -217,12 +217,21 @@ def beside(compare):
     speed = [a / b for a, b in zip(alone, near, strict=True)]
     delay = [r["interrupt_delay_seconds"] for r in rounds]
     n = f"{rounds[0]['n'] // 10**6} * 10**6"
-    return [
+    lines = [
         f"| `linspace(a, b, {n})` in the main thread | time |",
         "|---|---|",
         f"| alone | {spread(alone)} |",
         f"| while another thread builds matrix lists | {spread(near)} |",
         f"| speed beside that thread / alone | {spread(speed, ratio_fmt)} |",
+    ]
+    if all("beside_asleep_seconds" in r for r in rounds):
+        asleep = [r["beside_asleep_seconds"] for r in rounds]
+        lines.append(
+            "| of the call beside that thread, the time the main thread slept "
+            "(neither ran nor waited for a core): its waits for the lock | "
+            f"{spread(asleep)} |"
+        )
+    return lines + [
         (
             "| Ctrl-C 0.1 s into the call while two threads build matrix lists: "
             f"from the signal to KeyboardInterrupt | {spread(delay)} |"

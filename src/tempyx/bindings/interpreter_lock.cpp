@@ -129,10 +129,21 @@ bool signal_may_have_arrived() {
 }
 #endif
 
+// The polls of the innermost main-thread call in this thread (a signal
+// handler run by a poll may make a call of its own).
+thread_local SignalPolls* current_polls = nullptr;
+
 // The poll of a main-thread loop without the lock: the signal handlers run
 // with the lock taken back for that moment, if a signal may have arrived.
+// The relay is installed at the call's first poll (so that short calls pay
+// nothing for it), which therefore takes the lock: a signal may have
+// arrived before it.
 void poll_signals() {
-  if (!signal_may_have_arrived()) return;
+  if (!current_polls->relay_installed()) {
+    current_polls->install();
+  } else if (!signal_may_have_arrived()) {
+    return;
+  }
   LockHold& hold = *LockHold::current();
   hold.retake();
   const int raised = PyErr_CheckSignals();
@@ -160,19 +171,20 @@ void LockHold::retake() {
 
 LockHold* LockHold::current() { return current_hold; }
 
-SignalPolls::SignalPolls(int64_t elements) {
+SignalPolls::SignalPolls(int64_t elements) : outer_(current_polls) {
   if (elements < POLL_INTERVAL || !signals_handled_here()) return;
-  // Relayed first, so that a signal arriving from here on is seen.
-  install_relay();
-  if (PyErr_CheckSignals() != 0) {
-    remove_relay();
-    throw py::error_already_set();
-  }
   poll_ = &poll_signals;
+  current_polls = this;
 }
 
 SignalPolls::~SignalPolls() {
-  if (poll_ != nullptr) remove_relay();
+  if (relay_installed_) remove_relay();
+  if (poll_ != nullptr) current_polls = outer_;
+}
+
+void SignalPolls::install() {
+  install_relay();
+  relay_installed_ = true;
 }
 
 void Pauses::prepare() {

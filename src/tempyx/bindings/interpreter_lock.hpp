@@ -108,12 +108,13 @@ auto without_lock(Work&& work) -> decltype(work()) {
 // The signal polls of one native loop of `elements` elements that runs
 // without the lock.  Only the main thread runs signal handlers, so loops of
 // other threads, and short ones, get no poll (nullptr).  In the main thread
-// the signal handlers run once before the loop (a pending Ctrl-C raises
-// here), and the poll takes the lock only when a signal has arrived since:
-// the asynchronous signals that have handlers are relayed through a handler
-// of the library's own that marks their arrival, for the loop's duration.
-// Where that relay does not exist (no POSIX signals), a poll takes the lock
-// every 20 ms at most.  Made and destroyed with the lock held.
+// a poll takes the lock (to run the signal handlers) only when a signal has
+// arrived since the last one: from the first poll to the end of the call,
+// every asynchronous signal that has a handler goes first through a relay
+// handler of the library's own that marks its arrival, then to that
+// handler.  Where that relay does not exist (no POSIX signals), a poll takes
+// the lock every 20 ms at most.  Made and destroyed with the lock held, in
+// the thread that runs the loop.
 class SignalPolls {
  public:
   explicit SignalPolls(int64_t elements);
@@ -122,8 +123,13 @@ class SignalPolls {
   ~SignalPolls();
   Poll poll() const { return poll_; }
 
+  bool relay_installed() const { return relay_installed_; }
+  void install();
+
  private:
   Poll poll_ = nullptr;
+  bool relay_installed_ = false;
+  SignalPolls* outer_;
 };
 
 // Lets other threads in during a long loop that holds the lock: step() once
