@@ -40,6 +40,7 @@ INTERRUPT_CHILD = """
         "linspace": lambda: tempyx.linspace(a, b, 10**7),
         "arange": lambda: tempyx.arange(a, b, TimeDelta(seconds=1500)),
         "itrf_to_j2000": lambda arr=tempyx.linspace(a, b, 10**6): arr.itrf_to_j2000(),
+        "DateTimeArray(list)": lambda items=[a] * 10**6: tempyx.DateTimeArray(items),
     }
     for name, call in calls.items():
         ticks = 0
@@ -57,10 +58,11 @@ INTERRUPT_CHILD = """
 
 def test_ctrl_c_interrupts_long_batch_calls_while_they_run():
     out = run_child(INTERRUPT_CHILD).split("\n")
-    assert out[:3] == [
+    assert out[:4] == [
         "linspace interrupted",
         "arange interrupted",
         "itrf_to_j2000 interrupted",
+        "DateTimeArray(list) interrupted",
     ]
 
 
