@@ -51,9 +51,12 @@ bool signals_handled_here() {
 // The relay of asynchronous signals: while a main-thread loop runs without
 // the lock, each signal that has a handler (Python's, for the signals a
 // script handles) goes first through relay_signal, which marks its arrival
-// and calls that handler as the kernel would have.  Installed and removed
-// by the main thread only, with the lock held; nested loops (a signal
-// handler that runs a batch) share the outermost installation.
+// and calls that handler as the kernel would have.  Installed (at a loop's
+// first poll) and removed (at its end) by the main thread only; nested loops
+// (a signal handler that runs a batch) share the outermost installation.
+// The saved handlers are never cleared, so that a relay still running in
+// another thread, or reached through a handler that saved it meanwhile,
+// always finds the handler it stands for.
 std::atomic<bool> signal_arrived{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read inside a signal handler");
 struct sigaction relayed_handlers[NSIG];
