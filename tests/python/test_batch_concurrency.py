@@ -6,6 +6,7 @@ install signal handlers, import hooks and a first import of NumPy.
 """
 
 import re
+import sys
 import threading
 import time
 
@@ -121,19 +122,26 @@ def test_other_threads_run_during_a_batch_call(big, entry):
             beats += 1
             time.sleep(0.002)
 
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(0.0005)
     thread = threading.Thread(target=heartbeat)
     thread.start()
     try:
         time.sleep(0.02)
         before = beats
-        ENTRIES[entry](*big)
+        calls = 0
+        start = time.perf_counter()
+        while calls == 0 or time.perf_counter() - start < 0.2:
+            ENTRIES[entry](*big)
+            calls += 1
         count = beats - before
     finally:
         stop.set()
         thread.join()
-    # A call that held the lock throughout would let the heartbeat beat at
-    # most once or twice.
-    assert count >= 4, count
+        sys.setswitchinterval(interval)
+    # Calls that held the lock throughout would let the heartbeat beat about
+    # once between two calls; pauses let it beat every few milliseconds.
+    assert count >= 2 * calls + 4, (count, calls)
 
 
 def test_concurrent_batches_give_the_results_of_one_thread():
