@@ -120,8 +120,10 @@ void install_relay() {}
 void remove_relay() {}
 
 // Without the relay, a poll takes the lock every FALLBACK_POLL_PERIOD at
-// most, so that a loop loses little to threads that keep the lock busy.
-constexpr std::chrono::milliseconds FALLBACK_POLL_PERIOD{20};
+// most: each such poll may wait a switch interval (5 ms) for threads that
+// keep the lock busy, a tenth of the period at most, and Ctrl-C is seen
+// within the period.
+constexpr std::chrono::milliseconds FALLBACK_POLL_PERIOD{50};
 thread_local std::chrono::steady_clock::time_point last_poll{};
 
 bool signal_may_have_arrived() {

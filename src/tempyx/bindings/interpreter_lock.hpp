@@ -113,7 +113,7 @@ auto without_lock(Work&& work) -> decltype(work()) {
 // every asynchronous signal that has a handler goes first through a relay
 // handler of the library's own that marks its arrival, then to that
 // handler.  Where that relay does not exist (no POSIX signals), a poll takes
-// the lock every 20 ms at most.  Made and destroyed with the lock held, in
+// the lock every 50 ms at most.  Made and destroyed with the lock held, in
 // the thread that runs the loop.
 class SignalPolls {
  public:
