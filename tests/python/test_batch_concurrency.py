@@ -356,6 +356,8 @@ def test_lists_being_filled_are_hidden_from_other_threads():
 SIGNAL_CHILD = """
     import signal
     import threading
+
+    import numpy  # imported before the signals start, not by the first matrix
     import tempyx
 
     a, b = tempyx.DateTime(1800, 1, 1), tempyx.DateTime(2300, 1, 1)
