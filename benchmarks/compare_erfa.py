@@ -50,6 +50,12 @@ threads: work a of tempyx twice, once as two runs one after the other on one
 interrupt: a signal handled as Ctrl-C, 0.1 s into
    ``tempyx.linspace(a, b, 2 * 10**6)``; the delay until KeyboardInterrupt
    reaches Python, against the duration of the same call left alone.
+waits: the longest time another thread waits for the interpreter lock
+   during each batch entry at 10**6 instants: a heartbeat thread sleeps
+   5 ms at a time, and its lateness on waking is the wait.
+beside: ``tempyx.linspace(a, b, 3 * 10**6)`` in the main thread, alone and
+   while another thread builds matrix lists in a loop (speed beside / alone),
+   and the Ctrl-C delay of the interrupt row while two threads do so.
 stages: the cost of work a by stage, per instant: the build
    (``linspace``) with its minor page faults, the list of floats (``gast()``
    on the built array), and the whole; the native microbenchmarks split the
@@ -326,6 +332,146 @@ def child_interrupt():
     }
 
 
+N_WAITS = 10**6
+N_BESIDE = 3 * 10**6
+HEARTBEAT = 0.005
+
+
+def batch_entries(tempyx):
+    """Every batch entry at N_WAITS instants, by name: the two sequences, the
+    array from a list, the float and the matrix accessors."""
+    a, b = bounds(tempyx)
+    arr = tempyx.linspace(a, b, N_WAITS)
+    items = [arr[i] for i in range(N_WAITS)]
+    step = tempyx.TimeDelta(seconds=31, nanoseconds=622_400_000)  # a year in N_WAITS steps
+    entries = {
+        "linspace": lambda: tempyx.linspace(a, b, N_WAITS),
+        "arange": lambda: tempyx.arange(a, b, step),
+        "DateTimeArray(list)": lambda: tempyx.DateTimeArray(items),
+    }
+    names = [n for n in dir(arr) if not n.startswith("_")]
+    for name in sorted(names, key=lambda n: ("_to_" in n, n)):
+        entries[name] = getattr(arr, name)
+    return entries
+
+
+class Heartbeat:
+    """A thread that sleeps HEARTBEAT seconds at a time and keeps, between
+    start() and stop(), the longest lateness of its wake-ups: the time it
+    waited for the interpreter lock (and for a core)."""
+
+    def __init__(self):
+        self.longest = 0.0
+        self.beats = 0
+        self.running = True
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        while self.running:
+            start = time.perf_counter()
+            time.sleep(HEARTBEAT)
+            self.longest = max(self.longest, time.perf_counter() - start - HEARTBEAT)
+            self.beats += 1
+
+    def measure(self, call):
+        time.sleep(2 * HEARTBEAT)
+        self.longest = 0.0
+        start = time.perf_counter()
+        result = call()
+        seconds = time.perf_counter() - start
+        longest = self.longest
+        del result
+        return {"seconds": seconds, "longest_wait": longest}
+
+    def stop(self):
+        self.running = False
+        self.thread.join()
+
+
+def child_waits():
+    """The longest wait of a heartbeat thread during each batch entry."""
+    import tempyx
+
+    entries = batch_entries(tempyx)
+    tempyx.linspace(*bounds(tempyx), 1000).itrf_to_j2000()  # NumPy imported
+    heart = Heartbeat()
+    try:
+        result = {"n": N_WAITS, "heartbeat": HEARTBEAT}
+        for name, call in entries.items():
+            gc.collect()
+            result[name] = heart.measure(call)
+    finally:
+        heart.stop()
+    return result
+
+
+def child_beside():
+    """The main thread's linspace of N_BESIDE instants alone and beside a
+    thread that builds matrix lists; Ctrl-C beside two such threads."""
+    import tempyx
+
+    a, b = bounds(tempyx)
+    arr = tempyx.linspace(a, b, 10**5)
+    arr.itrf_to_j2000()
+    run = lambda: tempyx.linspace(a, b, N_BESIDE)
+    alone = timed(run, 1)[0]
+    running = True
+
+    def busy():
+        while running:
+            arr.itrf_to_j2000()
+
+    threads = [threading.Thread(target=busy, daemon=True) for _ in range(2)]
+    threads[0].start()
+    time.sleep(0.05)
+    gc.collect()
+    before = thread_schedule()
+    start = time.perf_counter()
+    result = run()
+    beside = time.perf_counter() - start
+    after = thread_schedule()
+    del result
+    threads[1].start()
+    time.sleep(0.05)
+    signal.signal(signal.SIGALRM, signal.default_int_handler)
+    start = time.perf_counter()
+    signal.setitimer(signal.ITIMER_REAL, 0.1)
+    try:
+        result = run()
+        del result
+        time.sleep(1.0)
+    except KeyboardInterrupt:
+        pass
+    delay = time.perf_counter() - start - 0.1
+    running = False
+    for t in threads:
+        t.join()
+    result = {
+        "n": N_BESIDE,
+        "alone_seconds": alone,
+        "beside_seconds": beside,
+        "interrupt_delay_seconds": delay,
+    }
+    if before and after:
+        running_s, runnable_s = (x - y for x, y in zip(after, before, strict=True))
+        result["beside_asleep_seconds"] = beside - running_s - runnable_s
+    return result
+
+
+def thread_schedule():
+    """Seconds this thread has run and waited for a core (Linux schedstat),
+    or None: what is left of a call's time besides them it slept, for the
+    interpreter lock above all."""
+    try:
+        path = f"/proc/self/task/{threading.get_native_id()}/schedstat"
+        with open(path) as f:
+            running_ns, runnable_ns, _ = map(int, f.read().split())
+    except (OSError, ValueError):
+        return None
+    return running_ns / 1e9, runnable_ns / 1e9
+
+
 def child_stages():
     """Work a by stage, per run: build, list of floats, freeing the list and
     the array, whole; minor faults."""
@@ -370,6 +516,8 @@ CHILDREN = {
     **{w: (lambda w=w: child_work(w)) for w in WORKS},
     "threads": child_threads,
     "interrupt": child_interrupt,
+    "waits": child_waits,
+    "beside": child_beside,
     "stages": child_stages,
 }
 

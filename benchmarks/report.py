@@ -184,6 +184,61 @@ def interrupt(compare):
     ]
 
 
+def waits(compare):
+    rounds = compare["children"].get("waits")
+    if not rounds:
+        return []
+    entries = [k for k, v in rounds[0].items() if isinstance(v, dict)]
+    lines = [
+        (
+            f"| batch entry at {rounds[0]['n']:,} instants | the call "
+            f"| longest wait of a thread that sleeps {rounds[0]['heartbeat'] * 1e3:.0f} ms "
+            "at a time | wait / call |"
+        ),
+        "|---|---|---|---|",
+    ]
+    for name in entries:
+        call = [r[name]["seconds"] for r in rounds]
+        wait = [r[name]["longest_wait"] for r in rounds]
+        share = [w / c for w, c in zip(wait, call, strict=True)]
+        lines.append(
+            f"| `{name}` | {spread(call)} | {spread(wait)} "
+            f"| {spread(share, lambda x: f'{100 * x:.0f} %')} |"
+        )
+    return lines
+
+
+def beside(compare):
+    rounds = compare["children"].get("beside")
+    if not rounds:
+        return []
+    alone = [r["alone_seconds"] for r in rounds]
+    near = [r["beside_seconds"] for r in rounds]
+    speed = [a / b for a, b in zip(alone, near, strict=True)]
+    delay = [r["interrupt_delay_seconds"] for r in rounds]
+    n = f"{rounds[0]['n'] // 10**6} * 10**6"
+    lines = [
+        f"| `linspace(a, b, {n})` in the main thread | time |",
+        "|---|---|",
+        f"| alone | {spread(alone)} |",
+        f"| while another thread builds matrix lists | {spread(near)} |",
+        f"| speed beside that thread / alone | {spread(speed, ratio_fmt)} |",
+    ]
+    if all("beside_asleep_seconds" in r for r in rounds):
+        asleep = [r["beside_asleep_seconds"] for r in rounds]
+        lines.append(
+            "| of the call beside that thread, the time the main thread slept "
+            "(neither ran nor waited for a core): its waits for the lock | "
+            f"{spread(asleep)} |"
+        )
+    return lines + [
+        (
+            "| Ctrl-C 0.1 s into the call while two threads build matrix lists: "
+            f"from the signal to KeyboardInterrupt | {spread(delay)} |"
+        ),
+    ]
+
+
 def native_median(compare, name, per_instant=False):
     runs = compare.get("native", {}).get(name)
     if not runs:
@@ -364,6 +419,8 @@ def main():
             ("tempyx against skyfield", peer(compare, "skyfield")),
             ("Two threads", threads(compare)),
             ("Ctrl-C during a batch", interrupt(compare)),
+            ("Other threads during a batch", waits(compare)),
+            ("A main-thread batch beside busy threads", beside(compare)),
             ("Cost per stage", stages(compare)),
             ("Native microbenchmarks", native(compare)),
             ("Agreement", agreement(compare)),

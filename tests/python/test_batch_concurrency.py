@@ -6,6 +6,7 @@ install signal handlers, import hooks and a first import of NumPy.
 """
 
 import re
+import sys
 import threading
 import time
 
@@ -40,6 +41,7 @@ INTERRUPT_CHILD = """
         "linspace": lambda: tempyx.linspace(a, b, 10**7),
         "arange": lambda: tempyx.arange(a, b, TimeDelta(seconds=1500)),
         "itrf_to_j2000": lambda arr=tempyx.linspace(a, b, 10**6): arr.itrf_to_j2000(),
+        "DateTimeArray(list)": lambda items=[a] * 10**6: tempyx.DateTimeArray(items),
     }
     for name, call in calls.items():
         ticks = 0
@@ -57,10 +59,11 @@ INTERRUPT_CHILD = """
 
 def test_ctrl_c_interrupts_long_batch_calls_while_they_run():
     out = run_child(INTERRUPT_CHILD).split("\n")
-    assert out[:3] == [
+    assert out[:4] == [
         "linspace interrupted",
         "arange interrupted",
         "itrf_to_j2000 interrupted",
+        "DateTimeArray(list) interrupted",
     ]
 
 
@@ -90,7 +93,26 @@ def test_ctrl_c_interrupts_whatever_threading_says(case):
     assert out[:2] == ["linspace interrupted", "arange interrupted"], case
 
 
-def test_other_threads_run_during_a_batch_call():
+@pytest.fixture(scope="module")
+def big():
+    arr = linspace(DateTime(1900, 1, 1), DateTime(2100, 1, 1), 10**6)
+    return arr, [arr[i] for i in range(0, 10**6, 2)]
+
+
+# Every batch entry, on the module's array of 10**6 instants (or its list of
+# 5 * 10**5); each holds the interpreter lock for at most a few hundred
+# microseconds at a stretch, or lets it go for its native loop.
+ENTRIES = {
+    "linspace": lambda arr, items: linspace(arr[0], arr[-1], 10**6),
+    "DateTimeArray(list)": lambda arr, items: tempyx.DateTimeArray(items),
+    "gast": lambda arr, items: arr.gast(),
+    "jd_utc": lambda arr, items: arr.jd_utc(),
+    "mod_to_tod": lambda arr, items: arr.mod_to_tod(),
+}
+
+
+@pytest.mark.parametrize("entry", ENTRIES)
+def test_other_threads_run_during_a_batch_call(big, entry):
     beats = 0
     stop = threading.Event()
 
@@ -100,24 +122,26 @@ def test_other_threads_run_during_a_batch_call():
             beats += 1
             time.sleep(0.002)
 
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(0.0005)
     thread = threading.Thread(target=heartbeat)
     thread.start()
     try:
         time.sleep(0.02)
-        a, b = DateTime(1900, 1, 1), DateTime(2100, 1, 1)
-        counts = []
         before = beats
-        arr = linspace(a, b, 10**6)
-        counts.append(beats - before)
-        before = beats
-        arr.mod_to_tod()
-        counts.append(beats - before)
+        calls = 0
+        start = time.perf_counter()
+        while calls == 0 or time.perf_counter() - start < 0.2:
+            ENTRIES[entry](*big)
+            calls += 1
+        count = beats - before
     finally:
         stop.set()
         thread.join()
-    # A call that held the lock throughout would let the heartbeat beat at
-    # most once or twice.
-    assert min(counts) >= 5, counts
+        sys.setswitchinterval(interval)
+    # Calls that held the lock throughout would let the heartbeat beat about
+    # once between two calls; pauses let it beat every few milliseconds.
+    assert count >= 2 * calls + 4, (count, calls)
 
 
 def test_concurrent_batches_give_the_results_of_one_thread():
@@ -230,3 +254,170 @@ def test_sequences_refuse_a_bound_without_calendar_date_before_building(call, me
 def test_sequences_name_the_function_when_memory_cannot_hold_them():
     with pytest.raises(MemoryError, match="linspace: 2147483647 instants"):
         linspace(DateTime(2020, 1, 1), DateTime(2020, 1, 2), 2**31 - 1)
+
+
+# While DateTimeArray(seq) copies a long list, it lets other threads in; one
+# of them changes the list meanwhile.  Each outcome is an array of instants
+# that were in the list, in its order, or a clean error.
+MUTATION_CHILD = """
+    import threading
+    import tempyx
+
+    a = tempyx.linspace(tempyx.DateTime(2000, 1, 1), tempyx.DateTime(2001, 1, 1), 300_000)
+    original = [a[i] for i in range(len(a))]
+    stranger = tempyx.DateTime(1850, 1, 1)
+    changes = {
+        "append": lambda items: items.append(stranger),
+        "pop": lambda items: items.pop(),
+        "clear": lambda items: items.clear(),
+        "replace by an instant": lambda items: items.__setitem__(len(items) // 2, stranger),
+        "replace by an int": lambda items: items.__setitem__(len(items) // 2, 5),
+        "delete the front": lambda items: items.__delitem__(slice(0, 1000)),
+    }
+    first = original[0].jd_utc
+    step = original[1].jd_utc - first
+    for name, change in changes.items():
+        outcomes = set()
+        for _ in range(3):
+            items = list(original)
+            stop = threading.Event()
+
+            def mutate():
+                while not stop.is_set() and items:
+                    change(items)
+
+            thread = threading.Thread(target=mutate)
+            thread.start()
+            try:
+                arr = tempyx.DateTimeArray(items)
+            except (IndexError, TypeError) as e:
+                outcomes.add(type(e).__name__)
+                continue
+            finally:
+                stop.set()
+                thread.join()
+            jd = arr.jd_utc()
+            # Instants of the list, in order: the original ones, apart from
+            # the stranger, an index that only grows.
+            known = [x for x in jd if x != stranger.jd_utc]
+            positions = [round((x - first) / step) for x in known]
+            assert positions == sorted(positions), name
+            assert all(original[p].jd_utc == x for p, x in zip(positions, known)), name
+            outcomes.add("array")
+        print(name, sorted(outcomes))
+    print("ok")
+"""
+
+
+def test_a_sequence_changed_while_it_is_copied_gives_its_instants_or_a_clean_error():
+    out = run_child(MUTATION_CHILD)
+    assert out.rstrip().endswith("ok"), out
+
+
+# A thread walks every list the garbage collector knows while long results
+# are made: a list still being filled must not be among them.
+GC_WALK_CHILD = """
+    import gc
+    import threading
+    import tempyx
+
+    arr = tempyx.linspace(tempyx.DateTime(2000, 1, 1), tempyx.DateTime(2001, 1, 1), 400_000)
+    items = [arr[i] for i in range(len(arr))]
+    stop = False
+
+    def walker():
+        while not stop:
+            for obj in gc.get_objects():
+                if type(obj) is list:
+                    for item in obj:
+                        pass
+
+    thread = threading.Thread(target=walker)
+    thread.start()
+    try:
+        for call in (arr.gast, arr.mjd_tt, arr.tod_to_teme, lambda: tempyx.DateTimeArray(items)):
+            for _ in range(2):
+                assert len(call()) == len(arr)
+    finally:
+        stop = True
+        thread.join()
+    print("ok")
+"""
+
+
+def test_lists_being_filled_are_hidden_from_other_threads():
+    assert run_child(GC_WALK_CHILD).strip() == "ok"
+
+
+# Ctrl-C reaches a main-thread batch while other threads keep the lock busy,
+# and the signal handlers are those of the script before, during and after:
+# a handler that installs another one, or that runs a batch itself, works as
+# it would without the library.
+SIGNAL_CHILD = """
+    import signal
+    import threading
+
+    import numpy  # imported before the signals start, not by the first matrix
+    import tempyx
+
+    a, b = tempyx.DateTime(1800, 1, 1), tempyx.DateTime(2300, 1, 1)
+    arr = tempyx.linspace(a, b, 20_000)
+    stop = False
+
+    def busy():
+        while not stop:
+            arr.gast()
+            sum(range(1000))
+
+    threads = [threading.Thread(target=busy) for _ in range(2)]
+    for t in threads:
+        t.start()
+    seen = []
+
+    def second(signum, frame):
+        seen.append("second")
+        signal.setitimer(signal.ITIMER_REAL, 0, 0)
+        raise KeyboardInterrupt
+
+    def first(signum, frame):
+        signal.setitimer(signal.ITIMER_REAL, 0, 0)
+        seen.append(len(tempyx.linspace(a, b, 200_000)))  # a batch inside the handler
+        signal.signal(signal.SIGALRM, second)
+        signal.setitimer(signal.ITIMER_REAL, 0.05, 0.05)
+
+    try:
+        for name, call in {
+            "linspace": lambda: tempyx.linspace(a, b, 10**7),
+            "itrf_to_j2000": lambda big=tempyx.linspace(a, b, 10**6): big.itrf_to_j2000(),
+        }.items():
+            seen.clear()
+            signal.signal(signal.SIGALRM, first)
+            signal.setitimer(signal.ITIMER_REAL, 0.05, 0.05)
+            try:
+                call()
+                print(name, "finished")
+            except KeyboardInterrupt:
+                print(name, "interrupted", seen)
+            finally:
+                signal.setitimer(signal.ITIMER_REAL, 0, 0)
+            assert signal.getsignal(signal.SIGALRM) is second
+    finally:
+        stop = True
+        for t in threads:
+            t.join()
+    # After the calls, the script's handler alone answers the signal.
+    signal.signal(signal.SIGALRM, lambda s, f: seen.append("after"))
+    seen.clear()
+    signal.setitimer(signal.ITIMER_REAL, 0.01)
+    signal.pause() if hasattr(signal, "pause") else None
+    print(seen)
+"""
+
+
+def test_ctrl_c_reaches_a_main_thread_batch_beside_busy_threads_and_handlers_stay_the_scripts():
+    out = run_child(SIGNAL_CHILD).split("\n")
+    assert out[:3] == [
+        "linspace interrupted [200000, 'second']",
+        "itrf_to_j2000 interrupted [200000, 'second']",
+        "['after']",
+    ], out

@@ -2,31 +2,31 @@
 // and method, in the fixed order in which scripts see them.  Nothing is
 // computed here; arguments and results are converted by pybind11 (ints to
 // int32, floats to double, 3 x 3 matrices to fresh column-major float64 NumPy
-// arrays, sequences to new lists).
+// arrays), a sequence of instants by sequence_caster.hpp, and the batch
+// accessors' lists by result_lists.hpp; interpreter_lock.hpp says how the
+// long calls treat the interpreter lock and signals.
 
 #include <pybind11/eigen.h>
-#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <pybind11/typing.h>
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
+#include "tempyx/bindings/interpreter_lock.hpp"
+#include "tempyx/bindings/result_lists.hpp"
+#include "tempyx/bindings/sequence_caster.hpp"
 #include "tempyx/time/clock.hpp"
 #include "tempyx/time/datetime.hpp"
 #include "tempyx/time/datetime_array.hpp"
 #include "tempyx/time/julian_date.hpp"
 #include "tempyx/time/sequences.hpp"
-#include "tempyx/time/storage.hpp"
 #include "tempyx/time/text.hpp"
 #include "tempyx/time/timedelta.hpp"
 
@@ -35,6 +35,10 @@ namespace py = pybind11;
 using tempyx::DateTime;
 using tempyx::DateTimeArray;
 using tempyx::TimeDelta;
+using tempyx::bindings::gather_field;
+using tempyx::bindings::gather_matrix;
+using tempyx::bindings::SignalPolls;
+using tempyx::bindings::without_lock;
 
 // The import-time interpreter version check runs inside PyInit_tempyx, so the
 // module must load under any interpreter for that check to be reached.  The
@@ -108,284 +112,24 @@ void init_once(py::detail::value_and_holder& self, Args... args) {
   self.value_ptr() = py::detail::initimpl::construct_or_initialize<T>(std::move(args)...);
 }
 
-// The batch accessors of DateTimeArray, written straight into a new list
-// (one float, or one new 3 x 3 array with its own copy, per element, in
-// element order) without an intermediate native sequence.  Their values
-// equal the native DateTimeArray accessors of the same names.
-//
-// The records are read one field per 176 bytes, which the CPU's prefetcher
-// does not run ahead of while each float is allocated; the field
-// FIELD_PREFETCH records ahead is requested before each float is made.
-constexpr int32_t FIELD_PREFETCH = 16;
-
-// A new float object, as PyFloat_FromDouble makes it once Python's small
-// list of free floats is used up (as it is after its first 100 floats):
-// the object allocator's memory, initialised by PyObject_Init.  Skipping
-// that list's look-up shortens the loop that holds the interpreter lock.
-// Throws std::bad_alloc (MemoryError) when memory runs out.
-PyObject* new_float(double value) {
-  void* memory = PyObject_Malloc(sizeof(PyFloatObject));
-  if (memory == nullptr) throw std::bad_alloc();
-  PyObject* object = PyObject_Init(static_cast<PyObject*>(memory), &PyFloat_Type);
-  reinterpret_cast<PyFloatObject*>(object)->ob_fval = value;
-  return object;
-}
-
-// A list's item storage worth faulting in ahead, outside the lock: 1 MiB
-// (131072 items) and more.
-constexpr size_t PREFAULT_THRESHOLD = size_t{1} << 20;
-
-template <double DateTime::*Field>
-py::typing::List<double> gather_field(const DateTimeArray& array) {
-  const int32_t n = array.size();
-  py::typing::List<double> values(static_cast<size_t>(n));
-  const size_t item_bytes = static_cast<size_t>(n) * sizeof(PyObject*);
-  if (item_bytes >= PREFAULT_THRESHOLD) {
-    // The list is new and reachable from no other thread; its slots hold
-    // nulls, which the garbage collector skips.  Its page faults are taken
-    // here rather than while the floats are made under the lock.
-    py::gil_scoped_release release;
-    tempyx::prefault_for_writing(reinterpret_cast<PyListObject*>(values.ptr())->ob_item,
-                                 item_bytes);
-  }
-  const DateTime* records = array.datetimes.data();
-  for (int32_t i = 0; i < n; ++i) {
-    if (i + FIELD_PREFETCH < n) __builtin_prefetch(&(records[i + FIELD_PREFETCH].*Field));
-    PyList_SET_ITEM(values.ptr(), i, new_float(records[i].*Field));
-  }
-  return values;
-}
-
-// Runs the signal handlers for a native loop that has released the
-// interpreter lock, taking the lock for that moment; an exception a handler
-// raises (KeyboardInterrupt for Ctrl-C) is thrown on, which ends the loop and
-// frees what it built.
-void poll_signals() {
-  py::gil_scoped_acquire hold;
-  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-}
-
-// Whether Python runs signal handlers in this thread: only in the main
-// thread does PyErr_CheckSignals run them, so only there can a poll raise.
-// A loop in another thread skips its polls and with them the wait for the
-// interpreter lock that another thread may hold for a long while (building a
-// list).  When threading is not imported or its answer is not an int, the
-// answer is yes (poll as always).  Called with the lock held.
-bool signals_handled_here() {
-  PyObject* threading = PyImport_GetModule(py::str("threading").ptr());
-  if (threading == nullptr) {
-    PyErr_Clear();
-    return true;
-  }
-  const auto module = py::reinterpret_steal<py::object>(threading);
-  try {
-    const py::object ident = module.attr("main_thread")().attr("ident");
-    if (!PyLong_CheckExact(ident.ptr())) return true;
-    const unsigned long main = PyLong_AsUnsignedLong(ident.ptr());
-    if (PyErr_Occurred() != nullptr) {
-      PyErr_Clear();
-      return true;
-    }
-    return main == PyThread_get_thread_ident();
-  } catch (const py::error_already_set&) {
-    return true;
-  }
-}
-
-// The signal poll of a native loop that runs for at least POLL_INTERVAL
-// elements: poll_signals where signals are handled, none elsewhere.
-tempyx::Poll poll_for(int64_t elements) {
-  if (elements < tempyx::POLL_INTERVAL || !signals_handled_here()) return nullptr;
-  return &poll_signals;
-}
-
 // The sequences, built with the interpreter lock released and
-// interruptible.  The bounds are copied while the lock is still held (a
-// script may change an instant's fields from another thread); after that
-// the build reads nothing that Python can reach.
+// interruptible from the main thread.  The bounds are copied while the lock
+// is still held (a script may change an instant's fields from another
+// thread); after that the build reads nothing that Python can reach.
 DateTimeArray linspace_released(const DateTime& dt1, const DateTime& dt2, int32_t n) {
   const DateTime first = dt1;
   const DateTime last = dt2;
-  const tempyx::Poll poll = poll_for(n);
-  py::gil_scoped_release release;
-  return tempyx::datetime_linspace(first, last, n, poll);
+  const SignalPolls polls(n);
+  const tempyx::Poll poll = polls.poll();
+  return without_lock([&] { return tempyx::datetime_linspace(first, last, n, poll); });
 }
 
 DateTimeArray arange_released(const DateTime& dt1, const DateTime& dt2, TimeDelta step) {
   const DateTime first = dt1;
   const DateTime last = dt2;
-  const tempyx::Poll poll = poll_for(std::numeric_limits<int64_t>::max());
-  py::gil_scoped_release release;
-  return tempyx::datetime_arange(first, last, step, poll);
-}
-
-// New references that are released with this holder unless handed on.
-struct NewReferences {
-  std::vector<PyObject*> objects;
-  NewReferences() = default;
-  NewReferences(const NewReferences&) = delete;
-  NewReferences& operator=(const NewReferences&) = delete;
-  ~NewReferences() {
-    for (PyObject* o : objects) Py_DECREF(o);
-  }
-
-  // A new list holding the objects, in order; the holder is emptied.  No
-  // Python code runs between the list's creation and its last item, so the
-  // list is never seen with empty slots.
-  PyObject* into_list() {
-    PyObject* list = PyList_New(static_cast<Py_ssize_t>(objects.size()));
-    if (list == nullptr) throw py::error_already_set();
-    for (size_t i = 0; i < objects.size(); ++i) {
-      PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), objects[i]);
-    }
-    objects.clear();
-    return list;
-  }
-};
-
-// Heap copies of up to MATRIX_BLOCK consecutive matrices of a batch in one
-// allocation: a header, then the matrices, column-major, 9 doubles each.
-// Each array's capsule holds one of them; the block is freed when the last
-// is released, so a matrix kept alone keeps at most one block (4.6 KB) alive.
-// Blocks are only released with the interpreter lock held (by a capsule's
-// destructor or by the batch that built them), so the count needs no atomics.
-constexpr size_t MATRIX_BLOCK = 64;
-constexpr size_t MATRIX_DOUBLES = 9;
-
-struct MatrixBlock {
-  size_t live;  // matrices of the block still held
-
-  double* matrix(size_t k) { return reinterpret_cast<double*>(this + 1) + k * MATRIX_DOUBLES; }
-
-  // A block for count matrices, each held once.  Throws std::bad_alloc.
-  static MatrixBlock* allocate(size_t count) {
-    void* memory = std::malloc(sizeof(MatrixBlock) + count * MATRIX_DOUBLES * sizeof(double));
-    if (memory == nullptr) throw std::bad_alloc();
-    return new (memory) MatrixBlock{count};
-  }
-
-  // Lets go of `count` of the block's matrices, freeing it after the last.
-  static void release(MatrixBlock* block, size_t count) {
-    block->live -= count;
-    if (block->live == 0) std::free(block);
-  }
-};
-static_assert(sizeof(MatrixBlock) % alignof(double) == 0, "matrices follow the header");
-
-void release_capsule_matrix(PyObject* capsule) {
-  MatrixBlock::release(static_cast<MatrixBlock*>(PyCapsule_GetPointer(capsule, nullptr)), 1);
-}
-
-// The blocks of one batch, in element order; matrices 0 .. handed_on - 1
-// are held by capsules, the holder releases the rest.
-struct MatrixCopies {
-  std::vector<MatrixBlock*> blocks;
-  size_t size = 0;  // matrices in all blocks
-  size_t handed_on = 0;
-  MatrixCopies() = default;
-  MatrixCopies(const MatrixCopies&) = delete;
-  MatrixCopies& operator=(const MatrixCopies&) = delete;
-  ~MatrixCopies() {
-    for (size_t b = 0; b < blocks.size(); ++b) {
-      const size_t first = b * MATRIX_BLOCK;
-      const size_t count = std::min(MATRIX_BLOCK, size - first);
-      const size_t handed = handed_on > first ? std::min(handed_on - first, count) : 0;
-      if (handed < count) MatrixBlock::release(blocks[b], count - handed);
-    }
-  }
-};
-
-// One matrix of a block as a new float64 NumPy array, the same array
-// pybind11's Eigen conversion of a returned matrix makes: the data owned by
-// a capsule set as the array's base (the capsule holds the block), shape
-// (3, 3), strides (8, 24) (column-major), writeable, not
-// owning its data.  Built directly, without that conversion's temporary empty
-// array and shape vectors.  The capsule takes over the block's hold on the
-// matrix, also when it throws.  double_type is NumPy's float64 descriptor;
-// each array takes a reference.  api is NumPy's C API table.
-PyObject* matrix_to_array(const py::detail::npy_api& api, MatrixBlock* block, double* data,
-                          PyObject* double_type) {
-  PyObject* base = PyCapsule_New(block, nullptr, &release_capsule_matrix);
-  if (base == nullptr) {
-    MatrixBlock::release(block, 1);
-    throw py::error_already_set();
-  }
-  Py_intptr_t shape[2] = {3, 3};
-  Py_intptr_t strides[2] = {sizeof(double), 3 * sizeof(double)};
-  Py_INCREF(double_type);
-  PyObject* array = api.PyArray_NewFromDescr_(
-      api.PyArray_Type_, double_type, 2, shape, strides, data,
-      py::detail::npy_api::NPY_ARRAY_F_CONTIGUOUS_ | py::detail::npy_api::NPY_ARRAY_WRITEABLE_,
-      nullptr);
-  if (array == nullptr) {
-    Py_DECREF(base);
-    throw py::error_already_set();
-  }
-  if (api.PyArray_SetBaseObject_(array, base) != 0) {  // steals base, also on failure
-    Py_DECREF(array);
-    throw py::error_already_set();
-  }
-  return array;
-}
-
-// The matrices are computed into their heap copies with the interpreter lock
-// released (the array never changes after construction), then wrapped in
-// arrays with it held.  NumPy is imported (by the first matrix of the
-// process) before any result object exists, so Python code that runs during
-// that import finds nothing half-built.  Both loops look for signals every
-// POLL_INTERVAL elements.
-// The matrices of records[0 .. count - 1] into out: ITRF -> J2000 several
-// instants at a time, the others one by one.
-template <Eigen::Matrix3d (DateTime::*Method)() const>
-void compute_matrices(const DateTime* records, size_t count, Eigen::Matrix3d* out) {
-  // A plain if: comparing member pointers is not a constant expression under
-  // every compiler mode (GCC's sanitizers refuse it).
-  if (Method == &DateTime::itrf_to_j2000) {
-    tempyx::itrf_to_j2000_of(records, count, out);
-  } else {
-    for (size_t i = 0; i < count; ++i) out[i] = (records[i].*Method)();
-  }
-}
-
-template <Eigen::Matrix3d (DateTime::*Method)() const>
-py::typing::List<Eigen::Matrix3d> gather_matrix(const DateTimeArray& array) {
-  const auto n = static_cast<size_t>(array.size());
-  if (n == 0) return py::typing::List<Eigen::Matrix3d>(0);  // NumPy stays unimported
-  const py::detail::npy_api& api = py::detail::npy_api::get();
-  const py::dtype double_type = py::dtype::of<double>();
-  MatrixCopies matrices;
-  const tempyx::Poll poll = poll_for(static_cast<int64_t>(n));
-  {
-    py::gil_scoped_release release;
-    matrices.blocks.reserve((n + MATRIX_BLOCK - 1) / MATRIX_BLOCK);
-    constexpr size_t GROUP = 4;
-    Eigen::Matrix3d group[GROUP];
-    for (size_t begin = 0; begin < n; begin += GROUP) {
-      const size_t count = std::min(GROUP, n - begin);
-      compute_matrices<Method>(array.datetimes.data() + begin, count, group);
-      for (size_t i = begin; i < begin + count; ++i) {
-        const size_t k = i % MATRIX_BLOCK;
-        if (k == 0) {
-          matrices.blocks.push_back(MatrixBlock::allocate(std::min(MATRIX_BLOCK, n - i)));
-          matrices.size = i + matrices.blocks.back()->live;
-        }
-        Eigen::Map<Eigen::Matrix3d>(matrices.blocks.back()->matrix(k)) = group[i - begin];
-        if (poll != nullptr && i % tempyx::POLL_INTERVAL == tempyx::POLL_INTERVAL - 1) poll();
-      }
-    }
-  }
-  NewReferences arrays;
-  arrays.objects.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    if (i % tempyx::POLL_INTERVAL == tempyx::POLL_INTERVAL - 1 && PyErr_CheckSignals() != 0) {
-      throw py::error_already_set();
-    }
-    MatrixBlock* block = matrices.blocks[i / MATRIX_BLOCK];
-    matrices.handed_on = i + 1;
-    arrays.objects.push_back(
-        matrix_to_array(api, block, block->matrix(i % MATRIX_BLOCK), double_type.ptr()));
-  }
-  return py::reinterpret_steal<py::typing::List<Eigen::Matrix3d>>(arrays.into_list());
+  const SignalPolls polls(std::numeric_limits<int64_t>::max());
+  const tempyx::Poll poll = polls.poll();
+  return without_lock([&] { return tempyx::datetime_arange(first, last, step, poll); });
 }
 
 // A copy of text, from malloc (pybind11 frees signatures and docstrings with
@@ -432,6 +176,7 @@ void render_bare_class_names(py::handle callable) {
 
 PYBIND11_MODULE(tempyx, m) {
   using namespace tempyx;
+  bindings::Pauses::prepare();
 
   m.def("linspace", &linspace_released, LINSPACE_DOC);
   m.def("arange", &arange_released, ARANGE_DOC);

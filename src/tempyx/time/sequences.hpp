@@ -15,7 +15,7 @@ namespace tempyx {
 // while the loop runs.  It may throw to abandon the loop; what the loop had
 // built is then freed.
 using Poll = void (*)();
-constexpr int32_t POLL_INTERVAL = 100000;
+constexpr int32_t POLL_INTERVAL = 16384;
 
 // n instants from dt1 to dt2 (both included), evenly spaced in UTC Julian
 // date: jd_to_datetime(i * step + jd1), step = (jd2 - jd1) / (n - 1).  Only

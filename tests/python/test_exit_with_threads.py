@@ -1,0 +1,116 @@
+"""A program that ends, or is interrupted, while other threads are inside
+batch calls exits with its own status: the interpreter ends such threads as
+they come back for the lock, and nothing in the library may turn that into
+an abort.
+
+Each case runs in several child interpreters at once; each child's threads
+loop over one batch entry while the main thread ends the program."""
+
+import signal
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+# Every batch entry that lets the interpreter lock go for a while, as an
+# expression on `a`, `b` (two instants), `arr` (an array of 20000 instants)
+# and `items` (a list of 20000 instants).
+ENTRIES = {
+    "linspace": "tempyx.linspace(a, b, 200_000)",
+    "arange": "tempyx.arange(a, b, tempyx.TimeDelta(hours=6))",
+    "DateTimeArray(list)": "tempyx.DateTimeArray(items)",
+    "jd_utc": "arr.jd_utc()",
+    "gast": "arr.gast()",
+    "ut1_minus_utc": "arr.ut1_minus_utc()",
+    "itrf_to_j2000": "arr.itrf_to_j2000()",
+    "gtod_to_itrf": "arr.gtod_to_itrf()",
+    "teme_to_gtod": "arr.teme_to_gtod()",
+    "tod_to_teme": "arr.tod_to_teme()",
+    "mod_to_tod": "arr.mod_to_tod()",
+    "j2000_to_mod": "arr.j2000_to_mod()",
+}
+
+SETUP = """
+    import builtins
+    import os
+    import signal
+    import sys
+    import threading
+    import time
+
+    import numpy
+    import tempyx
+
+    a, b = tempyx.DateTime(1900, 1, 1), tempyx.DateTime(2100, 1, 1)
+    arr = tempyx.linspace(a, b, 20_000)
+    items = [arr[i] for i in range(len(arr))]
+    running = threading.Semaphore(0)
+
+    def loop(call):
+        running.release()
+        while True:
+            call()
+
+    def start(*calls):
+        for call in calls:
+            threading.Thread(target=loop, args=(call,), daemon=True).start()
+        for _ in calls:
+            running.acquire()
+        time.sleep(0.05)
+"""
+
+# sys.exit while a daemon thread loops; an object in builtins whose __del__
+# sleeps keeps finalisation going (with the lock let go) while the thread
+# comes back from the library.
+EXIT_CHILD = """
+    start(lambda: {entry})
+
+    class SlowToDie:
+        def __del__(self):
+            time.sleep(0.3)
+
+    builtins.slow_to_die = SlowToDie()
+    sys.exit(3)
+"""
+
+# Ctrl-C, left uncaught, while two daemon threads loop.
+INTERRUPT_CHILD = """
+    start(lambda: {entry}, lambda: {entry})
+    os.kill(os.getpid(), signal.SIGINT)
+    time.sleep(5)
+    print("not interrupted")
+"""
+
+RUNS = 3
+
+
+def exit_statuses(body):
+    source = textwrap.dedent(SETUP) + textwrap.dedent(body)
+    children = [
+        subprocess.Popen(
+            [sys.executable, "-c", source],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.PIPE,
+            text=True,
+        )
+        for _ in range(RUNS)
+    ]
+    results = []
+    for child in children:
+        _, err = child.communicate(timeout=120)
+        results.append((child.returncode, err[-2000:]))
+    return results
+
+
+@pytest.mark.parametrize("entry", ENTRIES)
+def test_sys_exit_while_a_thread_runs_a_batch_exits_with_its_status(entry):
+    for status, err in exit_statuses(EXIT_CHILD.format(entry=ENTRIES[entry])):
+        assert status == 3, err
+
+
+@pytest.mark.parametrize("entry", ENTRIES)
+def test_uncaught_ctrl_c_while_threads_run_batches_exits_as_interrupted(entry):
+    for status, err in exit_statuses(INTERRUPT_CHILD.format(entry=ENTRIES[entry])):
+        assert status == -signal.SIGINT, err
+        assert "KeyboardInterrupt" in err
