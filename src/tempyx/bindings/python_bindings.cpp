@@ -12,13 +12,12 @@
 #include <pybind11/typing.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
+#include "tempyx/bindings/bare_names.hpp"
 #include "tempyx/bindings/interpreter_lock.hpp"
 #include "tempyx/bindings/result_lists.hpp"
 #include "tempyx/bindings/sequence_caster.hpp"
@@ -35,6 +34,7 @@ namespace py = pybind11;
 using tempyx::DateTime;
 using tempyx::DateTimeArray;
 using tempyx::TimeDelta;
+using tempyx::bindings::Bare;
 using tempyx::bindings::gather_field;
 using tempyx::bindings::gather_matrix;
 using tempyx::bindings::SignalPolls;
@@ -79,8 +79,23 @@ const char* const ARANGE_DOC = R"(
 
 using StrOf = std::string (*)(const DateTime&);
 using StrOfDelta = std::string (*)(const TimeDelta&);
-using Difference = TimeDelta (DateTime::*)(const DateTime&) const;
-using Shift = DateTime (DateTime::*)(const TimeDelta&) const;
+
+// The entries registered before the classes they take or return, with those
+// classes under their bare names (bare_names.hpp).
+template <TimeDelta (*Make)(int32_t)>
+Bare<TimeDelta> duration(int32_t count) {
+  return {Make(count)};
+}
+
+Bare<DateTime> jd_to_datetime_bare(double jd) { return {tempyx::jd_to_datetime(jd)}; }
+
+Bare<DateTime> now_bare() { return {tempyx::now()}; }
+
+Bare<TimeDelta> difference(const DateTime& self, const DateTime& other) { return {self - other}; }
+
+DateTime plus(const DateTime& self, Bare<TimeDelta> delta) { return self + delta.value; }
+
+DateTime minus(const DateTime& self, Bare<TimeDelta> delta) { return self - delta.value; }
 
 // pybind11 lets a script make an instance without running __init__
 // (DateTime.__new__(DateTime)) and, on the first method call, hands the method a
@@ -116,60 +131,21 @@ void init_once(py::detail::value_and_holder& self, Args... args) {
 // interruptible from the main thread.  The bounds are copied while the lock
 // is still held (a script may change an instant's fields from another
 // thread); after that the build reads nothing that Python can reach.
-DateTimeArray linspace_released(const DateTime& dt1, const DateTime& dt2, int32_t n) {
-  const DateTime first = dt1;
-  const DateTime last = dt2;
+Bare<DateTimeArray> linspace_released(Bare<DateTime> dt1, Bare<DateTime> dt2, int32_t n) {
+  const DateTime first = dt1.value;
+  const DateTime last = dt2.value;
   const SignalPolls polls(n);
   const tempyx::Poll poll = polls.poll();
-  return without_lock([&] { return tempyx::datetime_linspace(first, last, n, poll); });
+  return {without_lock([&] { return tempyx::datetime_linspace(first, last, n, poll); })};
 }
 
-DateTimeArray arange_released(const DateTime& dt1, const DateTime& dt2, TimeDelta step) {
-  const DateTime first = dt1;
-  const DateTime last = dt2;
+Bare<DateTimeArray> arange_released(Bare<DateTime> dt1, Bare<DateTime> dt2, Bare<TimeDelta> step) {
+  const DateTime first = dt1.value;
+  const DateTime last = dt2.value;
+  const TimeDelta by = step.value;
   const SignalPolls polls(std::numeric_limits<int64_t>::max());
   const tempyx::Poll poll = polls.poll();
-  return without_lock([&] { return tempyx::datetime_arange(first, last, step, poll); });
-}
-
-// A copy of text, from malloc (pybind11 frees signatures and docstrings with
-// std::free), with every "tempyx::" removed.
-char* without_namespace(const char* text) {
-  std::string s(text);
-  static const std::string qualifier = "tempyx::";
-  for (size_t at = s.find(qualifier); at != std::string::npos; at = s.find(qualifier, at)) {
-    s.erase(at, qualifier.size());
-  }
-  char* copy = static_cast<char*>(std::malloc(s.size() + 1));
-  if (copy == nullptr) throw std::bad_alloc();
-  std::memcpy(copy, s.c_str(), s.size() + 1);
-  return copy;
-}
-
-// pybind11 renders a class that is not registered yet by its C++ name, so the
-// signatures of the entries registered before DateTime, TimeDelta and
-// DateTimeArray would read "tempyx::DateTime".  Scripts know these classes by
-// their bare names; this rewrites the signatures (used in TypeError messages)
-// and the docstring of one pybind11 function to say "DateTime".
-void render_bare_class_names(py::handle callable) {
-  py::handle function = py::detail::get_function(callable);
-  if (!function || !PyCFunction_Check(function.ptr())) return;
-  py::handle self = PyCFunction_GET_SELF(function.ptr());
-  if (!self || !py::isinstance<py::capsule>(self)) return;
-  auto capsule = py::reinterpret_borrow<py::capsule>(self);
-  if (!py::detail::is_function_record_capsule(capsule)) return;
-  for (auto* record = capsule.get_pointer<py::detail::function_record>(); record != nullptr;
-       record = record->next) {
-    char* signature = without_namespace(record->signature);
-    std::free(record->signature);
-    record->signature = signature;
-  }
-  auto* method = reinterpret_cast<PyCFunctionObject*>(function.ptr())->m_ml;
-  if (method->ml_doc != nullptr) {
-    char* doc = without_namespace(method->ml_doc);
-    std::free(const_cast<char*>(method->ml_doc));
-    method->ml_doc = doc;
-  }
+  return {without_lock([&] { return tempyx::datetime_arange(first, last, by, poll); })};
 }
 
 }  // namespace
@@ -180,15 +156,15 @@ PYBIND11_MODULE(tempyx, m) {
 
   m.def("linspace", &linspace_released, LINSPACE_DOC);
   m.def("arange", &arange_released, ARANGE_DOC);
-  m.def("jd_to_datetime", &jd_to_datetime, "Convert a Julian Date to a DateTime object.");
-  m.def("now", &now, "Get the current DateTime.");
-  m.def("years", &years);
-  m.def("months", &months);
-  m.def("days", &days);
-  m.def("hours", &hours);
-  m.def("minutes", &minutes);
-  m.def("seconds", &seconds);
-  m.def("nanoseconds", &nanoseconds);
+  m.def("jd_to_datetime", &jd_to_datetime_bare, "Convert a Julian Date to a DateTime object.");
+  m.def("now", &now_bare, "Get the current DateTime.");
+  m.def("years", &duration<&years>);
+  m.def("months", &duration<&months>);
+  m.def("days", &duration<&days>);
+  m.def("hours", &duration<&hours>);
+  m.def("minutes", &duration<&minutes>);
+  m.def("seconds", &duration<&seconds>);
+  m.def("nanoseconds", &duration<&nanoseconds>);
 
   py::class_<DateTime>(m, "DateTime")
       .def("__init__",
@@ -209,9 +185,9 @@ PYBIND11_MODULE(tempyx, m) {
       .def_readwrite("gast", &DateTime::gast)
       .def("__repr__", static_cast<StrOf>(&to_repr))
       .def("__str__", static_cast<StrOf>(&to_string))
-      .def("__sub__", static_cast<Difference>(&DateTime::operator-))
-      .def("__add__", static_cast<Shift>(&DateTime::operator+))
-      .def("__sub__", static_cast<Shift>(&DateTime::operator-))
+      .def("__sub__", &difference)
+      .def("__add__", &plus)
+      .def("__sub__", &minus)
       .def_readwrite("jd_utc", &DateTime::jd_utc)
       .def_readwrite("jd_ut1", &DateTime::jd_ut1)
       .def_readwrite("jd_tai", &DateTime::jd_tai)
@@ -269,14 +245,6 @@ PYBIND11_MODULE(tempyx, m) {
       .def("tod_to_teme", &gather_matrix<&DateTime::tod_to_teme>)
       .def("mod_to_tod", &gather_matrix<&DateTime::mod_to_tod>)
       .def("j2000_to_mod", &gather_matrix<&DateTime::j2000_to_mod>);
-
-  for (const char* name : {"linspace", "arange", "jd_to_datetime", "now", "years", "months", "days",
-                           "hours", "minutes", "seconds", "nanoseconds"}) {
-    render_bare_class_names(m.attr(name));
-  }
-  const py::object date_time = m.attr("DateTime");
-  render_bare_class_names(date_time.attr("__sub__"));
-  render_bare_class_names(date_time.attr("__add__"));
 
   refuse_use_before_init<DateTime>();
   refuse_use_before_init<TimeDelta>();
