@@ -10,6 +10,7 @@
 #include "tempyx/frames/frame_matrices.hpp"
 #include "tempyx/frames/nutation.hpp"
 #include "tempyx/frames/trig.hpp"
+#include "tempyx/platform/lanes.hpp"
 #include "tempyx/time/checked.hpp"
 
 namespace tempyx {
@@ -80,8 +81,7 @@ using detail::SeriesPath;
 // next begins, so that the instants' chains of divisions overlap in the CPU;
 // every record gets exactly the operations it gets alone (N = 1).
 template <size_t N>
-__attribute__((always_inline)) inline void set_up_before_nutation(DateTime* group,
-                                                                  double (&centuries_cubed)[N]) {
+TEMPYX_INLINE void set_up_before_nutation(DateTime* group, double (&centuries_cubed)[N]) {
   for (size_t j = 0; j < N; ++j) {
     DateTime& t = group[j];
     carry(t.nanosecond, 1000000000, t.second, "second");
@@ -193,10 +193,7 @@ void set_up_instant(DateTime& record, SeriesPath path) {
 // Compiled twice, chosen once per process by the CPU: with AVX2 the stages of
 // set_up_before_nutation take four instants per vector operation.  Without
 // FMA in either, so each lane's operations round as the scalar ones do.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void set_up_instants(DateTime* records, size_t count, SeriesPath path) {
+TEMPYX_KERNEL void set_up_instants(DateTime* records, size_t count, SeriesPath path) {
   static_assert(NUTATION_BATCH == TRIG_LANES, "one instant per lane in both");
   size_t i = 0;
   for (; i + NUTATION_BATCH <= count; i += NUTATION_BATCH) {
