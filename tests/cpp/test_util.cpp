@@ -435,9 +435,14 @@ TEST(Stopwatch, TicMovesTheStartPointToNow) {
   EXPECT_LE(elapsed, clock_after - clock_before + 1e-9);
 }
 
-// Runs in a freshly started copy of the test program, where no tic() has happened yet.
+// Runs in a freshly started copy of the test program, where no tic() has happened yet
+// (under an emulator that cannot start a second program, a fork of this one,
+// which ctest starts for this test alone).
+#ifndef TEMPYX_DEATH_TEST_STYLE
+#define TEMPYX_DEATH_TEST_STYLE "threadsafe"
+#endif
 TEST(StopwatchDeathTest, TocBeforeAnyTicMeasuresFromTheClockZero) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, TEMPYX_DEATH_TEST_STYLE);
   EXPECT_EXIT(
       {
         const double clock_before = steady_seconds_since_clock_zero();

@@ -66,9 +66,9 @@ struct Rows {
   Real m[3][3];
 };
 
-// The product a * b rounded as Eigen's fixed-size 3 x 3 product rounds it
-// (without fused multiply-adds): rows 0 and 1 of a column are summed left to
-// right, (a_i0 b_0j + a_i1 b_1j) + a_i2 b_2j, row 2 right to left,
+// The product a * b in the library's order of summation (product_3x3 in
+// frame_matrices.hpp): rows 0 and 1 of a column are summed left to right,
+// (a_i0 b_0j + a_i1 b_1j) + a_i2 b_2j, row 2 right to left,
 // a_20 b_0j + (a_21 b_1j + a_22 b_2j).
 template <typename Real>
 TEMPYX_INLINE Rows<Real> product(const Rows<Real>& a, const Rows<Real>& b) {
@@ -82,12 +82,29 @@ TEMPYX_INLINE Rows<Real> product(const Rows<Real>& a, const Rows<Real>& b) {
   return c;
 }
 
+Rows<double> rows_of(const Eigen::Matrix3d& a) {
+  Rows<double> r;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) r.m[i][j] = a(i, j);
+  }
+  return r;
+}
+
 }  // namespace
+
+Eigen::Matrix3d product_3x3(const Eigen::Matrix3d& a, const Eigen::Matrix3d& b) {
+  const Rows<double> c = product(rows_of(a), rows_of(b));
+  Eigen::Matrix3d result;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) result(i, j) = c.m[i][j];
+  }
+  return result;
+}
 
 Eigen::Matrix3d polar_motion_matrix(double px_arcsec, double py_arcsec) {
   const double xp = arcseconds_to_radians(px_arcsec);
   const double yp = arcseconds_to_radians(py_arcsec);
-  return rot2(-xp) * rot1(-yp);
+  return product_3x3(rot2(-xp), rot1(-yp));
 }
 
 Eigen::Matrix3d earth_rotation_matrix(double gmst) { return rot3(gmst); }
@@ -106,14 +123,14 @@ Eigen::Matrix3d nutation_matrix(double mean_obliquity, double delta_epsilon, dou
 
 Eigen::Matrix3d nutation_matrix(double mean_obliquity, const CosSin& mean_obliquity_cos_sin,
                                 double delta_epsilon, double delta_psi) {
-  const Eigen::Matrix3d a = rot1(-mean_obliquity - delta_epsilon) * rot3(-delta_psi);
-  return a * rot1(mean_obliquity_cos_sin);
+  const Eigen::Matrix3d a = product_3x3(rot1(-mean_obliquity - delta_epsilon), rot3(-delta_psi));
+  return product_3x3(a, rot1(mean_obliquity_cos_sin));
 }
 
 Eigen::Matrix3d precession_matrix_iau1976(double centuries_tt) {
   const PrecessionAngles<double> angles = precession_angles_iau1976(centuries_tt);
-  const Eigen::Matrix3d a = rot3(-angles.z) * rot2(angles.theta);
-  return a * rot3(-angles.zeta);
+  const Eigen::Matrix3d a = product_3x3(rot3(-angles.z), rot2(angles.theta));
+  return product_3x3(a, rot3(-angles.zeta));
 }
 
 namespace {

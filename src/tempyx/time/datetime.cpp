@@ -274,11 +274,11 @@ Eigen::Matrix3d DateTime::itrf_to_j2000() const {
   // The product of the five methods' matrices; the mean obliquity's cosine
   // and sine serve both the equinox and the nutation rotation.
   const CosSin obliquity = cos_sin(mean_obliquity);
-  const Eigen::Matrix3d wg = gtod_to_itrf() * teme_to_gtod();
-  const Eigen::Matrix3d wge = wg * equinox_matrix(delta_psi, obliquity);
+  const Eigen::Matrix3d wg = product_3x3(gtod_to_itrf(), teme_to_gtod());
+  const Eigen::Matrix3d wge = product_3x3(wg, equinox_matrix(delta_psi, obliquity));
   const Eigen::Matrix3d wgen =
-      wge * nutation_matrix(mean_obliquity, obliquity, delta_epsilon, delta_psi);
-  const Eigen::Matrix3d j2000_to_itrf = wgen * j2000_to_mod();
+      product_3x3(wge, nutation_matrix(mean_obliquity, obliquity, delta_epsilon, delta_psi));
+  const Eigen::Matrix3d j2000_to_itrf = product_3x3(wgen, j2000_to_mod());
   return j2000_to_itrf.transpose();
 }
 
