@@ -18,9 +18,11 @@
 #endif
 #include <immintrin.h>
 
-// The GNU C library's vector sine and cosine, four doubles at a time (AVX2).
-extern "C" __m256d _ZGVdN4v_sin(__m256d x);
-extern "C" __m256d _ZGVdN4v_cos(__m256d x);
+// The GNU C library's vector sine and cosine, four doubles at a time (AVX2),
+// declared for AVX2 callers (clang refuses a 256-bit vector argument across
+// a call unless both sides have AVX).
+extern "C" TEMPYX_FOR_CPU_AVX2 __m256d _ZGVdN4v_sin(__m256d x);
+extern "C" TEMPYX_FOR_CPU_AVX2 __m256d _ZGVdN4v_cos(__m256d x);
 #endif
 
 namespace tempyx::platform {
