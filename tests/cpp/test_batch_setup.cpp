@@ -10,9 +10,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bit_identity.hpp"
@@ -266,6 +268,37 @@ TEST(BatchSetup, SequencesEqualJdToDatetimeForEachInstant) {
         differing_fields(hourly.datetimes[i],
                          tempyx::jd_to_datetime(i * (7 / 86400.0) + hourly.datetimes[0].jd_utc));
     ASSERT_EQ(diff, "") << "instant " << i;
+  }
+}
+
+// DateTimeArray's matrix accessors take the batch chain where there is one
+// (ITRF -> J2000 four at a time): every matrix of every accessor is the
+// instant's own method's, bit for bit (NaN as NaN), also for instants whose
+// fields make the four-lane chain fall back on the one-instant form.
+TEST(BatchSetup, ArrayMatrixAccessorsEqualEachInstantsMethods) {
+  DateTimeArray array =
+      tempyx::datetime_linspace(DateTime(1750, 1, 1), DateTime(2300, 1, 1, 5), 1001);
+  for (size_t i : {3u, 500u, 998u}) array.datetimes[i].px = std::nan("");
+  array.datetimes[501].gmst = 0.0;
+  array.datetimes[502].centuries_tt = 1e300;
+  using Method = Eigen::Matrix3d (DateTime::*)() const;
+  using Accessor = std::vector<Eigen::Matrix3d> (DateTimeArray::*)() const;
+  const std::pair<Method, Accessor> methods[] = {
+      {&DateTime::itrf_to_j2000, &DateTimeArray::itrf_to_j2000},
+      {&DateTime::gtod_to_itrf, &DateTimeArray::gtod_to_itrf},
+      {&DateTime::teme_to_gtod, &DateTimeArray::teme_to_gtod},
+      {&DateTime::tod_to_teme, &DateTimeArray::tod_to_teme},
+      {&DateTime::mod_to_tod, &DateTimeArray::mod_to_tod},
+      {&DateTime::j2000_to_mod, &DateTimeArray::j2000_to_mod}};
+  for (size_t k = 0; k < std::size(methods); ++k) {
+    const std::vector<Eigen::Matrix3d> matrices = (array.*methods[k].second)();
+    ASSERT_EQ(matrices.size(), array.datetimes.size());
+    for (size_t i = 0; i < matrices.size(); ++i) {
+      const Eigen::Matrix3d alone = (array.datetimes[i].*methods[k].first)();
+      for (int e = 0; e < 9; ++e) {
+        ASSERT_PRED2(same_value, matrices[i](e), alone(e)) << "method " << k << ", instant " << i;
+      }
+    }
   }
 }
 
