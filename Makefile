@@ -150,6 +150,8 @@ test-current: deps
 # lands in build/bench/*.json; build/bench/report.md renders them as the
 # tables of docs/performance.md and docs/scaling.md.  BENCH_REPEATS rounds.
 BENCH_BUILD := build/bench
+# The Python module of a portable build (TEMPYX_PORTABLE), timed beside the default one.
+BENCH_PORTABLE := $(BENCH_BUILD)/portable
 BENCH_REPEATS ?= 9
 BENCH_PY_PACKAGES := astropy skyfield matplotlib
 bench: install
@@ -159,8 +161,12 @@ bench: install
 	cmake -S . -B $(BENCH_BUILD) $(CMAKE_EIGEN) -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=OFF \
 	  -DTEMPYX_BUILD_BENCHMARKS=ON >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target tempyx_native_benchmarks
+	flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation --no-deps --upgrade \
+	  --target $(BENCH_PORTABLE)/site -C build-dir=$(BENCH_PORTABLE)/build \
+	  -C cmake.define.TEMPYX_PORTABLE=ON .
 	$(VPY) benchmarks/compare_erfa.py --repeats $(BENCH_REPEATS) \
-	  --native $(BENCH_BUILD)/tempyx_native_benchmarks --json $(BENCH_BUILD)/compare.json
+	  --native $(BENCH_BUILD)/tempyx_native_benchmarks --portable $(BENCH_PORTABLE)/site \
+	  --json $(BENCH_BUILD)/compare.json
 	$(VPY) benchmarks/scaling.py --out $(BENCH_BUILD)/scaling.png --json $(BENCH_BUILD)/scaling.json
 	$(VPY) examples/parallel.py --n 10000000 --repeats 3 --json $(BENCH_BUILD)/parallel.json
 	$(VPY) benchmarks/report.py --out $(BENCH_BUILD)/report.md >/dev/null

@@ -11,8 +11,14 @@ import numpy as np
 
 RECORD = np.dtype([("f", "<f8", 8), ("i", "<i4", 7), ("m", "<f8", (6, 9))])
 FIELDS = ["gast", "gmst", "delta_psi", "delta_epsilon", "mean_obliquity", "jd_tt", "px", "py"]
-MATRICES = ["gtod_to_itrf", "teme_to_gtod", "tod_to_teme", "mod_to_tod", "j2000_to_mod",
-            "itrf_to_j2000"]
+MATRICES = [
+    "gtod_to_itrf",
+    "teme_to_gtod",
+    "tod_to_teme",
+    "mod_to_tod",
+    "j2000_to_mod",
+    "itrf_to_j2000",
+]
 
 
 def main() -> None:
@@ -33,8 +39,10 @@ def main() -> None:
         x, y = a["m"][:, k], b["m"][:, k]
         rows.append((name, np.abs(x - y).max(), np.mean(x == y), np.mean(np.all(x == y, axis=1))))
     if args.markdown:
-        print(f"| quantity ({len(a)} instants) | largest difference | values bit for bit "
-              "| matrices bit for bit |")
+        print(
+            f"| quantity ({len(a)} instants) | largest difference | values bit for bit "
+            "| matrices bit for bit |"
+        )
         print("|---|---|---|---|")
     for name, largest, same, whole in rows:
         whole_text = "" if whole is None else f"{100 * whole:.2f} %"
