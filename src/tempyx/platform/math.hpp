@@ -10,6 +10,8 @@
 // its own angle alone, so an angle gets the same value in any lane and in any
 // call.  No heap allocation.
 
+#include <cmath>
+
 #include "tempyx/platform/lanes.hpp"
 
 #ifdef TEMPYX_HAVE_LIBMVEC
@@ -26,6 +28,17 @@ extern "C" TEMPYX_FOR_CPU_AVX2 __m256d _ZGVdN4v_cos(__m256d x);
 #endif
 
 namespace tempyx::platform {
+
+// Whether the C library's pow is known to stay within 0.54 ulp of the exact
+// power in round-to-nearest: the GNU C library's documented bound, which
+// makes the correctly rounded cube pow's value wherever the exact cube is not
+// within 0.04 ulp of a rounding midpoint (frames/cube.hpp).  Other C
+// libraries (Windows', macOS's) promise less, and their pow is taken as it is.
+#if defined(__GLIBC__)
+constexpr bool POW_WITHIN_054_ULP = true;
+#else
+constexpr bool POW_WITHIN_054_ULP = false;
+#endif
 
 // out[j] = sin(x[j]) or cos(x[j]), x in radians, by the form chosen for this
 // CPU (see above).
