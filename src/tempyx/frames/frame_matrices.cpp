@@ -9,6 +9,7 @@
 #include "tempyx/frames/cube.hpp"
 #include "tempyx/frames/rotations.hpp"
 #include "tempyx/platform/lanes.hpp"
+#include "tempyx/platform/math.hpp"
 
 namespace tempyx {
 
@@ -237,15 +238,15 @@ TEMPYX_INLINE CosSinLanes cos_sin_lanes(const Lanes& x) {
   double c[TRIG_LANES];
   double s[TRIG_LANES];
   std::memcpy(angles, &x, sizeof angles);
-  cos_lanes(angles, c);
-  sin_lanes(angles, s);
+  platform::cos4(angles, c);
+  platform::sin4(angles, s);
   CosSinLanes result;
   std::memcpy(&result.c, c, sizeof c);
   std::memcpy(&result.s, s, sizeof s);
   return result;
 }
 
-// ChainTrig of one instant: four angles per cos_lanes and sin_lanes call,
+// ChainTrig of one instant: four angles per platform cos4 and sin4 call,
 // each as cos_sin would give it alone.
 ChainTrig chain_trig_of(double px_arcsec, double py_arcsec, double gmst, double delta_psi,
                         double delta_epsilon, double mean_obliquity, double centuries_tt) {
@@ -258,8 +259,8 @@ ChainTrig chain_trig_of(double px_arcsec, double py_arcsec, double gmst, double 
     for (int j = 0; j < TRIG_LANES; ++j) quad[j] = angle[k + j < FIRST_ANGLES ? k + j : k];
     double c[TRIG_LANES];
     double s[TRIG_LANES];
-    cos_lanes(quad, c);
-    sin_lanes(quad, s);
+    platform::cos4(quad, c);
+    platform::sin4(quad, s);
     for (int j = 0; j < TRIG_LANES && k + j < FIRST_ANGLES; ++j) first[k + j] = CosSin{c[j], s[j]};
   }
   return chain_trig<ChainTrig>(first, cos_sin(delta_psi * first[0].c));
@@ -309,10 +310,9 @@ TEMPYX_KERNEL unsigned itrf_to_j2000_written_out_lanes(const ChainInputs (&in)[T
   const Rows<Lanes> rows = j2000_to_itrf_rows<Lanes>(chain_trig<ChainTrigLanes>(first, equinox));
 
   // Lanes whose nine entries are all finite and nonzero, as in the scalar form.
-  unsigned generic = (1u << TRIG_LANES) - 1;
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) generic &= platform::finite_nonzero_lanes(rows.m[i][j]);
-  }
+  const unsigned generic = platform::finite_nonzero_lanes(rows.m[0]) &
+                           platform::finite_nonzero_lanes(rows.m[1]) &
+                           platform::finite_nonzero_lanes(rows.m[2]);
   unsigned written = 0;
   for (int lane = 0; lane < TRIG_LANES; ++lane) {
     if ((generic & (1u << lane)) == 0) continue;

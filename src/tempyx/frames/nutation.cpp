@@ -445,9 +445,10 @@ struct ScalarPhasors {
 static_assert(NUTATION_BATCH == 4, "libmvec's AVX2 sine and cosine take four doubles");
 
 // The same with the GNU C library's vector sine and cosine (libmvec, AVX2,
-// within 4 ulp) for l, l', F and D, and Omega's through sin_lanes and
-// cos_lanes (trig.hpp; libmvec on these CPUs, or a series where Omega is
-// small), so that the sine of Omega is sin_of's.  Each lane's result depends
+// within 4 ulp) for l, l', F and D, and Omega's through the platform's sin4
+// and cos4 (those of sin_lanes and cos_lanes, trig.hpp: libmvec on these
+// CPUs, or a series where Omega is small), so that the sine of Omega is
+// sin_of's.  Each lane's result depends
 // on that lane's argument alone, so one instant's four arguments in one
 // call, one argument of four instants, and Omega alone in every lane give
 // the same values.
@@ -467,8 +468,8 @@ struct VectorPhasors {
     }
     alignas(32) double c[NUTATION_BATCH];
     alignas(32) double s[NUTATION_BATCH];
-    cos_lanes(x[OMEGA], c);
-    sin_lanes(x[OMEGA], s);
+    platform::cos4(x[OMEGA], c);
+    platform::sin4(x[OMEGA], s);
     std::memcpy(&out[OMEGA].c, c, sizeof c);
     std::memcpy(&out[OMEGA].s, s, sizeof s);
   }

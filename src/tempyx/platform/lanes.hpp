@@ -101,24 +101,31 @@ TEMPYX_INLINE Lanes4 operator-(const Lanes4& a) {
 }
 #endif
 
-// Bit j set where lane j of x is finite and not zero (NaN is neither).
-TEMPYX_INLINE unsigned finite_nonzero_lanes(const Lanes4& x) {
+// Bit j set where lane j of every x[0 .. N - 1] is finite and not zero
+// (NaN is neither).
+template <int N>
+TEMPYX_INLINE unsigned finite_nonzero_lanes(const Lanes4 (&x)[N]) {
 #if TEMPYX_VECTOR_EXTENSION
   typedef long long Mask4 __attribute__((vector_size(LANES * sizeof(long long))));
-  Mask4 bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  const Mask4 magnitude_bits = bits & std::numeric_limits<long long>::max();
-  Lanes4 magnitude;
-  std::memcpy(&magnitude, &magnitude_bits, sizeof magnitude);
-  const Mask4 ok = (magnitude > 0) & (magnitude <= std::numeric_limits<double>::max());
+  Mask4 ok = Mask4{} == Mask4{};  // every lane true
+  for (int k = 0; k < N; ++k) {
+    Mask4 bits;
+    std::memcpy(&bits, &x[k], sizeof bits);
+    const Mask4 magnitude_bits = bits & std::numeric_limits<long long>::max();
+    Lanes4 magnitude;
+    std::memcpy(&magnitude, &magnitude_bits, sizeof magnitude);
+    ok &= (magnitude > 0) & (magnitude <= std::numeric_limits<double>::max());
+  }
   unsigned mask = 0;
   for (int j = 0; j < LANES; ++j) mask |= ok[j] != 0 ? 1u << j : 0u;
   return mask;
 #else
-  unsigned mask = 0;
-  for (int j = 0; j < LANES; ++j) {
-    const double magnitude = std::fabs(x[j]);
-    if (magnitude > 0 && magnitude <= std::numeric_limits<double>::max()) mask |= 1u << j;
+  unsigned mask = (1u << LANES) - 1;
+  for (int k = 0; k < N; ++k) {
+    for (int j = 0; j < LANES; ++j) {
+      const double magnitude = std::fabs(x[k][j]);
+      if (!(magnitude > 0 && magnitude <= std::numeric_limits<double>::max())) mask &= ~(1u << j);
+    }
   }
   return mask;
 #endif
