@@ -1,5 +1,8 @@
 # tempyx: `make run` builds, installs into .venv and runs the tour;
-# `make test` runs the whole suite (Python and C++) and a short fuzzing run;
+# `make test` runs the whole suite (Python and C++, the C++ suite also on the
+# portable build) and a short fuzzing run; `make test-cross` builds and runs
+# the C++ suite for aarch64 (GCC and clang, under qemu-user), x86-64 clang and
+# Windows (MinGW-w64, under Wine);
 # `make sanitize` runs the C++ tests and the Python suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer, with LeakSanitizer checks; `make fuzz` fuzzes
 # the native core for FUZZ_SECONDS (default 600); `make dist` leaves an sdist and
@@ -39,13 +42,13 @@ apt_ensure = missing=""; for p in $(1); do \
 	fi
 
 .PHONY: current test-current test-crafted run test install deps system-deps test-python test-stubs test-cpp bench clean dist test-dist \
-	install-3.13 test-python-3.13 \
+	install-3.13 test-python-3.13 test-portable test-cross \
 	fuzz-deps fuzz-build fuzz fuzz-smoke sanitize sanitize-cpp sanitize-python
 
 run: install
 	$(VPY) examples/tour.py
 
-test: install test-python test-stubs test-python-3.13 test-cpp test-current test-crafted fuzz-smoke
+test: install test-python test-stubs test-python-3.13 test-cpp test-portable test-current test-crafted fuzz-smoke
 
 # What the native builds need: GoogleTest from Debian, Eigen from the venv.
 system-deps: $(VENV)/.deps
@@ -100,6 +103,42 @@ test-cpp: system-deps
 	cmake -S . -B $(CPP_BUILD) $(CMAKE_EIGEN) -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=ON >/dev/null
 	cmake --build $(CPP_BUILD) -j $(JOBS)
 	ctest --test-dir $(CPP_BUILD) --output-on-failure -j $(JOBS)
+
+# The C++ suite on the portable build (TEMPYX_PORTABLE): the plain C++17 forms
+# that aarch64, macOS and MSVC take, built and tested on this machine.
+PORTABLE_BUILD := build/portable
+test-portable: system-deps
+	cmake -S . -B $(PORTABLE_BUILD) $(CMAKE_EIGEN) -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=ON \
+	  -DTEMPYX_PORTABLE=ON -DTEMPYX_INSTALL=OFF >/dev/null
+	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
+	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j $(JOBS)
+
+# The library and its C++ suite on other targets, each with a toolchain file
+# of cmake/toolchains: aarch64 Linux with GCC and with clang (run under
+# qemu-user), x86-64 clang (native) and Windows x86-64 with MinGW-w64 (run
+# under Wine).  Everything comes from Debian: the cross compilers, qemu, Wine,
+# GoogleTest's sources (built with each compiler) and Eigen.
+# `make test-cross-aarch64-gcc` (and so on) does one target; these pattern
+# targets are not .PHONY, since make skips pattern rules for phony targets.
+CROSS_TARGETS := aarch64-gcc aarch64-clang x86_64-clang mingw-w64
+CROSS_APT_PACKAGES := g++-aarch64-linux-gnu clang qemu-user googletest libeigen3-dev \
+	g++-mingw-w64-x86-64-posix wine64
+CROSS_BUILD := build/cross
+CROSS_CMAKE := -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=ON -DTEMPYX_INSTALL=OFF \
+	-DTEMPYX_GTEST_SOURCE_DIR=/usr/src/googletest -DEigen3_DIR=/usr/share/eigen3/cmake
+test-cross:
+	@start=$$(date +%s); \
+	$(MAKE) --no-print-directory $(addprefix test-cross-,$(CROSS_TARGETS)) && \
+	echo "test-cross: $(CROSS_TARGETS) passed in $$(( $$(date +%s) - start )) s"
+
+test-cross-%:
+	@$(call apt_ensure,$(CROSS_APT_PACKAGES))
+	@mkdir -p $(CROSS_BUILD)
+	cmake -S . -B $(CROSS_BUILD)/$* -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/$*.cmake \
+	  $(CROSS_CMAKE) >$(CROSS_BUILD)/$*.configure.log || { cat $(CROSS_BUILD)/$*.configure.log; exit 1; }
+	@grep 'tempyx fast paths' $(CROSS_BUILD)/$*.configure.log
+	cmake --build $(CROSS_BUILD)/$* -j $(JOBS)
+	ctest --test-dir $(CROSS_BUILD)/$* --output-on-failure -j $(JOBS)
 
 # Earth orientation and leap seconds from IERS files instead of the built-in
 # tables: `make install EOP_FILE=path/finals2000A.all LEAP_SECONDS_FILE=path/Leap_Second.dat`
@@ -158,6 +197,8 @@ test-crafted: deps
 # lands in build/bench/*.json; build/bench/report.md renders them as the
 # tables of docs/performance.md and docs/scaling.md.  BENCH_REPEATS rounds.
 BENCH_BUILD := build/bench
+# The Python module of a portable build (TEMPYX_PORTABLE), timed beside the default one.
+BENCH_PORTABLE := $(BENCH_BUILD)/portable
 BENCH_REPEATS ?= 9
 BENCH_PY_PACKAGES := astropy skyfield matplotlib
 bench: install
@@ -167,8 +208,12 @@ bench: install
 	cmake -S . -B $(BENCH_BUILD) $(CMAKE_EIGEN) -DTEMPYX_BUILD_PYTHON=OFF -DTEMPYX_BUILD_TESTS=OFF \
 	  -DTEMPYX_BUILD_BENCHMARKS=ON >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target tempyx_native_benchmarks
+	flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation --no-deps --upgrade \
+	  --target $(BENCH_PORTABLE)/site -C build-dir=$(BENCH_PORTABLE)/build \
+	  -C cmake.define.TEMPYX_PORTABLE=ON .
 	$(VPY) benchmarks/compare_erfa.py --repeats $(BENCH_REPEATS) \
-	  --native $(BENCH_BUILD)/tempyx_native_benchmarks --json $(BENCH_BUILD)/compare.json
+	  --native $(BENCH_BUILD)/tempyx_native_benchmarks --portable $(BENCH_PORTABLE)/site \
+	  --json $(BENCH_BUILD)/compare.json
 	$(VPY) benchmarks/scaling.py --out $(BENCH_BUILD)/scaling.png --json $(BENCH_BUILD)/scaling.json
 	$(VPY) examples/parallel.py --n 10000000 --repeats 3 --json $(BENCH_BUILD)/parallel.json
 	$(VPY) benchmarks/report.py --out $(BENCH_BUILD)/report.md >/dev/null

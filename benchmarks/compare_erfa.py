@@ -65,7 +65,12 @@ The native microbenchmarks (Google Benchmark, repetitions randomly
 interleaved, every repetition kept) come from the executable given with
 --native.
 
-Usage: compare_erfa.py [--repeats R] [--native PATH] [--json OUT]
+portable: works a and b of tempyx again, with the module of a portable
+   build (TEMPYX_PORTABLE: no CPU dispatch, vector library or vector
+   extension, the path of aarch64, macOS and MSVC builds) installed in the
+   directory given with --portable, in the same rounds.
+
+Usage: compare_erfa.py [--repeats R] [--native PATH] [--portable SITE] [--json OUT]
 """
 
 import argparse
@@ -547,13 +552,25 @@ def agreement():
 # --- the parent ------------------------------------------------------------------
 
 
-def run_child(name, round_index=0):
+# Children that run a tempyx work with the portable build's module first on
+# the path: the child's name without the suffix.
+PORTABLE_SUFFIX = "-portable"
+PORTABLE_WORKS = ["a-tempyx", "b-tempyx"]
+
+
+def run_child(name, round_index=0, portable_site=None):
+    env = {**os.environ, "TEMPYX_BENCH_ROUND": str(round_index)}
+    child = name
+    if name.endswith(PORTABLE_SUFFIX):
+        child = name[: -len(PORTABLE_SUFFIX)]
+        env["PYTHONPATH"] = os.pathsep.join(filter(None, [portable_site, env.get("PYTHONPATH")]))
+        env["TEMPYX_BENCH_EXPECT_MODULE_IN"] = str(Path(portable_site).resolve())
     out = subprocess.run(
-        [sys.executable, __file__, "--child", name],
+        [sys.executable, __file__, "--child", child],
         check=True,
         capture_output=True,
         text=True,
-        env={**os.environ, "TEMPYX_BENCH_ROUND": str(round_index)},
+        env=env,
     )
     return json.loads(out.stdout.strip().splitlines()[-1])
 
@@ -619,23 +636,32 @@ def main():
     parser.add_argument("--repeats", type=int, default=5)
     parser.add_argument("--native", help="path of the native benchmark executable")
     parser.add_argument("--json", help="write every timing to this file")
+    parser.add_argument("--portable", help="directory holding a portable build's tempyx module")
     parser.add_argument(
         "--only", help="comma-separated subset of " + ",".join(CHILDREN) + " (default all)"
     )
     parser.add_argument("--child", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.child:
+        expected = os.environ.get("TEMPYX_BENCH_EXPECT_MODULE_IN")
+        if expected:
+            import tempyx
+
+            if not str(Path(tempyx.__file__).resolve()).startswith(expected):
+                raise SystemExit(f"tempyx came from {tempyx.__file__}, not from {expected}")
         print(json.dumps(CHILDREN[args.child]()))
         return
 
     names = args.only.split(",") if args.only else list(CHILDREN)
+    if args.portable:
+        names += [w + PORTABLE_SUFFIX for w in PORTABLE_WORKS if w in names]
     summary = {"repeats": args.repeats, "machine": machine(), "started": time.time()}
     # Each round runs every child once, each in a fresh process, so that a
     # change of load on the machine reaches every library alike.
     rounds = {name: [] for name in names}
     for r in range(args.repeats):
         for name in names:
-            rounds[name].append(run_child(name, r))
+            rounds[name].append(run_child(name, r, args.portable))
             print(f"round {r + 1}/{args.repeats}: {name}", file=sys.stderr, flush=True)
     summary["children"] = rounds
     if args.native:

@@ -142,6 +142,32 @@ def peer(compare, name):
     return lines if len(lines) > 2 else []
 
 
+def portable(compare):
+    """The portable build's works a and b beside the default build's and pyerfa's."""
+    lines = [
+        (
+            "| work | default build, per instant | portable build, per instant "
+            "| portable / default | pyerfa / portable |"
+        ),
+        "|---|---|---|---|---|",
+    ]
+    for key, title, (ours, _), others in PEERS["pyerfa"]:
+        t = work_seconds(compare, ours)
+        p = work_seconds(compare, ours + "-portable")
+        e = work_seconds(compare, others[0][0])
+        if not (t and p and e):
+            continue
+        n = compare["children"][ours][0]["n"]
+        m = compare["children"][others[0][0]][0]["n"]
+        slower = [x / y for x, y in zip(p, t, strict=True)]
+        faster = [(x / m) / (y / n) for x, y in zip(e, p, strict=True)]
+        lines.append(
+            f"| {key}. {title} | {spread(per(t, n))} | {spread(per(p, n))} "
+            f"| {spread(slower, ratio_fmt)} | {spread(faster, ratio_fmt)} |"
+        )
+    return lines if len(lines) > 2 else []
+
+
 def threads(compare):
     rounds = compare["children"].get("threads")
     if not rounds:
@@ -417,6 +443,7 @@ def main():
             ("tempyx against pyerfa", peer(compare, "pyerfa")),
             ("tempyx against astropy", peer(compare, "astropy")),
             ("tempyx against skyfield", peer(compare, "skyfield")),
+            ("The portable build", portable(compare)),
             ("Two threads", threads(compare)),
             ("Ctrl-C during a batch", interrupt(compare)),
             ("Other threads during a batch", waits(compare)),

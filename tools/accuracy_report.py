@@ -1038,8 +1038,23 @@ def write_markdown(rows: list[Row], context: dict, path: Path, command: str) -> 
         f"  a displacement of the pole by up to {context['pole_offset_mas'][2]:.0f} mas.",
         "",
         *leap_day_section(context),
+        *hand_written_sections(path),
     ]
     path.write_text("\n".join(lines))
+
+
+# Sections of accuracy.md measured by other tools (tools/platform_agreement.py
+# compares builds for different machines); kept as they stand.
+HAND_WRITTEN = "## Across machines"
+
+
+def hand_written_sections(path: Path) -> list[str]:
+    """The hand-written sections at the end of the existing accuracy.md, if any."""
+    if not path.is_file():
+        return []
+    text = path.read_text()
+    at = text.find("\n" + HAND_WRITTEN + "\n")
+    return ["", text[at + 1 :].rstrip("\n"), ""] if at >= 0 else []
 
 
 def main() -> None:

@@ -10,11 +10,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bit_identity.hpp"
 #include "tempyx/data/eop.hpp"
 #include "tempyx/frames/nutation.hpp"
 #include "tempyx/frames/trig.hpp"
@@ -27,6 +30,7 @@ namespace {
 using tempyx::DateTime;
 using tempyx::DateTimeArray;
 using tempyx::detail::SeriesPath;
+using tempyx::testing::same_value;
 
 uint64_t bits(double x) {
   uint64_t b;
@@ -34,14 +38,14 @@ uint64_t bits(double x) {
   return b;
 }
 
-// Empty when the two records agree in every field (doubles bit for bit),
-// else the names of the fields that differ.
+// Empty when the two records agree in every field (doubles bit for bit, or
+// both NaN), else the names of the fields that differ.
 std::string differing_fields(const DateTime& a, const DateTime& b) {
   std::ostringstream out;
 #define TEMPYX_INT_FIELD(f) \
   if (a.f != b.f) out << #f " ";
 #define TEMPYX_DOUBLE_FIELD(f) \
-  if (bits(a.f) != bits(b.f)) out << #f " ";
+  if (!same_value(a.f, b.f)) out << #f " ";
   TEMPYX_INT_FIELD(year)
   TEMPYX_INT_FIELD(month)
   TEMPYX_INT_FIELD(day)
@@ -157,15 +161,15 @@ TEST(BatchSetup, NutationLanesEqualTheOneInstantSeries) {
           tempyx::detail::nutation_iau1980_terms_portable(t[j], t3[j]);
       const auto n = tempyx::nutation_iau1980(t[j]);
       SCOPED_TRACE(::testing::Message() << "T = " << t[j]);
-      EXPECT_EQ(bits(fast[j].delta_psi), bits(one.delta_psi));
-      EXPECT_EQ(bits(fast[j].delta_epsilon), bits(one.delta_epsilon));
-      EXPECT_EQ(bits(fast[j].sin_omega), bits(one.sin_omega));
-      EXPECT_EQ(bits(fast[j].omega), bits(tempyx::moon_node_longitude(t[j])));
-      EXPECT_EQ(bits(one.delta_psi), bits(n[0]));
-      EXPECT_EQ(bits(one.delta_epsilon), bits(n[1]));
-      EXPECT_EQ(bits(portable[j].delta_psi), bits(one_portable.delta_psi));
-      EXPECT_EQ(bits(portable[j].delta_epsilon), bits(one_portable.delta_epsilon));
-      EXPECT_EQ(bits(portable[j].sin_omega), bits(std::sin(tempyx::moon_node_longitude(t[j]))));
+      EXPECT_PRED2(same_value, fast[j].delta_psi, one.delta_psi);
+      EXPECT_PRED2(same_value, fast[j].delta_epsilon, one.delta_epsilon);
+      EXPECT_PRED2(same_value, fast[j].sin_omega, one.sin_omega);
+      EXPECT_PRED2(same_value, fast[j].omega, tempyx::moon_node_longitude(t[j]));
+      EXPECT_PRED2(same_value, one.delta_psi, n[0]);
+      EXPECT_PRED2(same_value, one.delta_epsilon, n[1]);
+      EXPECT_PRED2(same_value, portable[j].delta_psi, one_portable.delta_psi);
+      EXPECT_PRED2(same_value, portable[j].delta_epsilon, one_portable.delta_epsilon);
+      EXPECT_PRED2(same_value, portable[j].sin_omega, std::sin(tempyx::moon_node_longitude(t[j])));
     }
   }
 }
@@ -267,21 +271,50 @@ TEST(BatchSetup, SequencesEqualJdToDatetimeForEachInstant) {
   }
 }
 
+// DateTimeArray's matrix accessors take the batch chain where there is one
+// (ITRF -> J2000 four at a time): every matrix of every accessor is the
+// instant's own method's, bit for bit (NaN as NaN), also for instants whose
+// fields make the four-lane chain fall back on the one-instant form.
+TEST(BatchSetup, ArrayMatrixAccessorsEqualEachInstantsMethods) {
+  DateTimeArray array =
+      tempyx::datetime_linspace(DateTime(1750, 1, 1), DateTime(2300, 1, 1, 5), 1001);
+  for (size_t i : {3u, 500u, 998u}) array.datetimes[i].px = std::nan("");
+  array.datetimes[501].gmst = 0.0;
+  array.datetimes[502].centuries_tt = 1e300;
+  using Method = Eigen::Matrix3d (DateTime::*)() const;
+  using Accessor = std::vector<Eigen::Matrix3d> (DateTimeArray::*)() const;
+  const std::pair<Method, Accessor> methods[] = {
+      {&DateTime::itrf_to_j2000, &DateTimeArray::itrf_to_j2000},
+      {&DateTime::gtod_to_itrf, &DateTimeArray::gtod_to_itrf},
+      {&DateTime::teme_to_gtod, &DateTimeArray::teme_to_gtod},
+      {&DateTime::tod_to_teme, &DateTimeArray::tod_to_teme},
+      {&DateTime::mod_to_tod, &DateTimeArray::mod_to_tod},
+      {&DateTime::j2000_to_mod, &DateTimeArray::j2000_to_mod}};
+  for (size_t k = 0; k < std::size(methods); ++k) {
+    const std::vector<Eigen::Matrix3d> matrices = (array.*methods[k].second)();
+    ASSERT_EQ(matrices.size(), array.datetimes.size());
+    for (size_t i = 0; i < matrices.size(); ++i) {
+      const Eigen::Matrix3d alone = (array.datetimes[i].*methods[k].first)();
+      for (int e = 0; e < 9; ++e) {
+        ASSERT_PRED2(same_value, matrices[i](e), alone(e)) << "method " << k << ", instant " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
 
 // itrf_to_j2000 shares the mean obliquity's cosine and sine between two of
-// its factors; its bits stay those of the product of the five methods.
+// its factors; its bits stay those of the product of the five methods (by
+// product_3x3, the library's own product: Eigen's may fuse on other CPUs).
 TEST(SharedTerms, ItrfToJ2000IsTheProductOfTheFiveMethodsBitForBit) {
   std::mt19937_64 engine(1980);
   std::uniform_real_distribution<double> uniform(2341972.5, 2597640.5);
   for (int i = 0; i < 20000; ++i) {
     const DateTime t = tempyx::jd_to_datetime(uniform(engine));
-    const Eigen::Matrix3d wg = t.gtod_to_itrf() * t.teme_to_gtod();
-    const Eigen::Matrix3d wge = wg * t.tod_to_teme();
-    const Eigen::Matrix3d wgen = wge * t.mod_to_tod();
-    const Eigen::Matrix3d chain = (wgen * t.j2000_to_mod()).transpose();
+    const Eigen::Matrix3d chain = tempyx::testing::product_of_the_five_methods(t);
     const Eigen::Matrix3d m = t.itrf_to_j2000();
     ASSERT_EQ(std::memcmp(chain.data(), m.data(), sizeof(double) * 9), 0) << "JD " << t.jd_utc;
   }

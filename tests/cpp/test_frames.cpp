@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "bit_identity.hpp"
 #include "tempyx/data/constants.hpp"
 #include "tempyx/frames/cube.hpp"
 #include "tempyx/frames/earth_rotation.hpp"
@@ -29,6 +30,7 @@ namespace {
 using Eigen::Matrix3d;
 using tempyx::DateTime;
 using tempyx::PI;
+using tempyx::testing::product_of_the_five_methods;
 
 constexpr double kRoundoff = 1e-14;
 
@@ -226,7 +228,7 @@ TEST(FrameMatrices, ItrfToJ2000InvertsTheWholeChain) {
 // or where a NaN or infinity enters: fields one at a time and together at
 // zeros of either sign, subnormals, huge values, infinities and NaN, each
 // compared bit for bit (zero signs and NaN payloads too) with the product of
-// the five methods.
+// the five methods taken by product_3x3, the library's own 3 x 3 product.
 TEST(FrameMatrices, ItrfToJ2000IsTheProductOfTheFiveMethodsAtExtremeFieldValues) {
   constexpr double inf = std::numeric_limits<double>::infinity();
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -245,10 +247,7 @@ TEST(FrameMatrices, ItrfToJ2000IsTheProductOfTheFiveMethodsAtExtremeFieldValues)
     return std::string(text);
   };
   const auto expect_chain = [](const DateTime& t, const char* what) {
-    const Eigen::Matrix3d wg = t.gtod_to_itrf() * t.teme_to_gtod();
-    const Eigen::Matrix3d wge = wg * t.tod_to_teme();
-    const Eigen::Matrix3d wgen = wge * t.mod_to_tod();
-    const Eigen::Matrix3d chain = (wgen * t.j2000_to_mod()).transpose();
+    const Eigen::Matrix3d chain = product_of_the_five_methods(t);
     const Eigen::Matrix3d m = t.itrf_to_j2000();
     EXPECT_EQ(std::memcmp(chain.data(), m.data(), sizeof(double) * 9), 0)
         << what << "\nchain:\n"

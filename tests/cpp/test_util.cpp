@@ -152,6 +152,27 @@ TEST(Linspace, GivesBothEndsAndEvenSpacing) {
   }
 }
 
+// Eigen's LinSpaced formula, written out: from the start forward, or from
+// the stop backward where |start| > |stop|, each value one product and one
+// sum rounded on their own.
+Eigen::VectorXd linspaced_formula(int n, double start, double stop) {
+  Eigen::VectorXd v(n);
+  if (n == 1) v(0) = stop;
+  if (n < 2) return v;
+  const double step = (stop - start) / (n - 1);
+  const bool flip = std::abs(stop) < std::abs(start);
+  for (int i = 0; i < n; ++i) {
+    if (flip) {
+      v(i) = i == 0 ? start : stop - static_cast<double>(n - 1 - i) * step;
+    } else {
+      v(i) = i == n - 1 ? stop : start + static_cast<double>(i) * step;
+    }
+  }
+  return v;
+}
+
+// Bit for bit Eigen's LinSpaced formula; and Eigen's LinSpaced itself where
+// its vector code does not fuse the product and the sum (no FMA instructions).
 TEST(Linspace, MatchesEigenLinSpacedBitForBit) {
   const std::vector<std::pair<double, double>> ends = {
       {0.0, 1.0},
@@ -182,8 +203,11 @@ TEST(Linspace, MatchesEigenLinSpacedBitForBit) {
     for (int n : {0, 2, 3, 4, 5, 7, 8, 17, 100, 1001}) {
       SCOPED_TRACE(::testing::Message() << std::setprecision(17) << "linspace(" << start << ", "
                                         << stop << ", " << n << ")");
+      EXPECT_TRUE(SameBits(tempyx::linspace(start, stop, n), linspaced_formula(n, start, stop)));
+#if !defined(__FMA__) && !defined(__ARM_FEATURE_FMA)
       const Eigen::VectorXd reference = Eigen::VectorXd::LinSpaced(n, start, stop);
       EXPECT_TRUE(SameBits(tempyx::linspace(start, stop, n), reference));
+#endif
     }
   }
 }
@@ -435,9 +459,14 @@ TEST(Stopwatch, TicMovesTheStartPointToNow) {
   EXPECT_LE(elapsed, clock_after - clock_before + 1e-9);
 }
 
-// Runs in a freshly started copy of the test program, where no tic() has happened yet.
+// Runs in a freshly started copy of the test program, where no tic() has happened yet
+// (under an emulator that cannot start a second program, a fork of this one,
+// which ctest starts for this test alone).
+#ifndef TEMPYX_DEATH_TEST_STYLE
+#define TEMPYX_DEATH_TEST_STYLE "threadsafe"
+#endif
 TEST(StopwatchDeathTest, TocBeforeAnyTicMeasuresFromTheClockZero) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, TEMPYX_DEATH_TEST_STYLE);
   EXPECT_EXIT(
       {
         const double clock_before = steady_seconds_since_clock_zero();

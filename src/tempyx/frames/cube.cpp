@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "tempyx/platform/lanes.hpp"
+#include "tempyx/platform/math.hpp"
+
 namespace tempyx {
 
 // With fused multiply-adds in hardware where the CPU has them (chosen at run
 // time); the portable clone calls the C library's fma.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("fma", "default")))
-#endif
-double
-cube_as_pow(double x) {
+TEMPYX_KERNEL_FMA double cube_as_pow(double x) {
+  if constexpr (!platform::POW_WITHIN_054_ULP) return std::pow(x, 3);
   const double magnitude = std::fabs(x);
   if (!(magnitude > 0x1p-300 && magnitude < 0x1p300)) return std::pow(x, 3);
   const double square = x * x;

@@ -17,7 +17,8 @@ namespace tempyx {
 // (0.54 ulp in round-to-nearest), so pow returns r too.  Otherwise (a cube
 // near a rounding midpoint, about one case in ten), at a power of two (where
 // the ulp below is half the ulp above), and for zero, subnormal, huge,
-// infinite and NaN x, the result is std::pow's own.
+// infinite and NaN x, the result is std::pow's own.  With a C library whose
+// pow promises no such bound (any but the GNU C library), always std::pow.
 double cube_as_pow(double x);
 
 }  // namespace tempyx

@@ -8,25 +8,22 @@
 #include "tempyx/data/constants.hpp"
 #include "tempyx/frames/cube.hpp"
 #include "tempyx/frames/rotations.hpp"
+#include "tempyx/platform/lanes.hpp"
+#include "tempyx/platform/math.hpp"
 
 namespace tempyx {
 
 namespace {
 
-#define TEMPYX_ALWAYS_INLINE __attribute__((always_inline)) inline
-
-// TRIG_LANES doubles, one instant per lane (GCC/Clang vector extension):
-// lane-wise + - * / round exactly as the scalar operations do, so each lane
-// of a Lanes evaluation is bit for bit the double evaluation of the same
-// template.  No Lanes is passed or returned by value (only by reference, or
-// inside a struct, which goes through memory): the calling convention for
-// 32-byte vectors differs with and without AVX, and compilers refuse or warn
-// about such calls in code compiled for both.
-typedef double Lanes __attribute__((vector_size(TRIG_LANES * sizeof(double))));
+// TRIG_LANES doubles, one instant per lane (platform/lanes.hpp): lane-wise
+// + - * / round exactly as the scalar operations do, so each lane of a Lanes
+// evaluation is bit for bit the double evaluation of the same template.
+using Lanes = platform::Lanes4;
+static_assert(TRIG_LANES == platform::LANES, "one instant per lane");
 
 // Arcseconds to radians through degrees, in place: / 3600, then * pi / 180.
 template <typename Real>
-TEMPYX_ALWAYS_INLINE void to_radians(Real& arcseconds) {
+TEMPYX_INLINE void to_radians(Real& arcseconds) {
   arcseconds = arcseconds / 3600 * PI / 180;
 }
 
@@ -36,8 +33,8 @@ double arcseconds_to_radians(double arcseconds) {
 }
 
 // c = cube_as_pow(t), lane by lane.
-TEMPYX_ALWAYS_INLINE void cube(const double& t, double& c) { c = cube_as_pow(t); }
-TEMPYX_ALWAYS_INLINE void cube(const Lanes& t, Lanes& c) {
+TEMPYX_INLINE void cube(const double& t, double& c) { c = cube_as_pow(t); }
+TEMPYX_INLINE void cube(const Lanes& t, Lanes& c) {
   for (int j = 0; j < TRIG_LANES; ++j) c[j] = cube_as_pow(t[j]);
 }
 
@@ -50,7 +47,7 @@ struct PrecessionAngles {
 };
 
 template <typename Real>
-TEMPYX_ALWAYS_INLINE PrecessionAngles<Real> precession_angles_iau1976(const Real& centuries_tt) {
+TEMPYX_INLINE PrecessionAngles<Real> precession_angles_iau1976(const Real& centuries_tt) {
   const Real t = centuries_tt;
   const Real t2 = t * t;
   Real t3;
@@ -70,12 +67,12 @@ struct Rows {
   Real m[3][3];
 };
 
-// The product a * b rounded as Eigen's fixed-size 3 x 3 product rounds it
-// (without fused multiply-adds): rows 0 and 1 of a column are summed left to
-// right, (a_i0 b_0j + a_i1 b_1j) + a_i2 b_2j, row 2 right to left,
+// The product a * b in the library's order of summation (product_3x3 in
+// frame_matrices.hpp): rows 0 and 1 of a column are summed left to right,
+// (a_i0 b_0j + a_i1 b_1j) + a_i2 b_2j, row 2 right to left,
 // a_20 b_0j + (a_21 b_1j + a_22 b_2j).
 template <typename Real>
-TEMPYX_ALWAYS_INLINE Rows<Real> product(const Rows<Real>& a, const Rows<Real>& b) {
+TEMPYX_INLINE Rows<Real> product(const Rows<Real>& a, const Rows<Real>& b) {
   Rows<Real> c;
   for (int j = 0; j < 3; ++j) {
     for (int i = 0; i < 2; ++i) {
@@ -86,12 +83,29 @@ TEMPYX_ALWAYS_INLINE Rows<Real> product(const Rows<Real>& a, const Rows<Real>& b
   return c;
 }
 
+Rows<double> rows_of(const Eigen::Matrix3d& a) {
+  Rows<double> r;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) r.m[i][j] = a(i, j);
+  }
+  return r;
+}
+
 }  // namespace
+
+Eigen::Matrix3d product_3x3(const Eigen::Matrix3d& a, const Eigen::Matrix3d& b) {
+  const Rows<double> c = product(rows_of(a), rows_of(b));
+  Eigen::Matrix3d result;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) result(i, j) = c.m[i][j];
+  }
+  return result;
+}
 
 Eigen::Matrix3d polar_motion_matrix(double px_arcsec, double py_arcsec) {
   const double xp = arcseconds_to_radians(px_arcsec);
   const double yp = arcseconds_to_radians(py_arcsec);
-  return rot2(-xp) * rot1(-yp);
+  return product_3x3(rot2(-xp), rot1(-yp));
 }
 
 Eigen::Matrix3d earth_rotation_matrix(double gmst) { return rot3(gmst); }
@@ -110,14 +124,14 @@ Eigen::Matrix3d nutation_matrix(double mean_obliquity, double delta_epsilon, dou
 
 Eigen::Matrix3d nutation_matrix(double mean_obliquity, const CosSin& mean_obliquity_cos_sin,
                                 double delta_epsilon, double delta_psi) {
-  const Eigen::Matrix3d a = rot1(-mean_obliquity - delta_epsilon) * rot3(-delta_psi);
-  return a * rot1(mean_obliquity_cos_sin);
+  const Eigen::Matrix3d a = product_3x3(rot1(-mean_obliquity - delta_epsilon), rot3(-delta_psi));
+  return product_3x3(a, rot1(mean_obliquity_cos_sin));
 }
 
 Eigen::Matrix3d precession_matrix_iau1976(double centuries_tt) {
   const PrecessionAngles<double> angles = precession_angles_iau1976(centuries_tt);
-  const Eigen::Matrix3d a = rot3(-angles.z) * rot2(angles.theta);
-  return a * rot3(-angles.zeta);
+  const Eigen::Matrix3d a = product_3x3(rot3(-angles.z), rot2(angles.theta));
+  return product_3x3(a, rot3(-angles.zeta));
 }
 
 namespace {
@@ -128,10 +142,10 @@ namespace {
 constexpr int FIRST_ANGLES = 9;
 
 template <typename Real>
-TEMPYX_ALWAYS_INLINE void first_angles(const Real& px_arcsec, const Real& py_arcsec,
-                                       const Real& gmst, const Real& delta_psi,
-                                       const Real& delta_epsilon, const Real& mean_obliquity,
-                                       const Real& centuries_tt, Real (&angle)[FIRST_ANGLES]) {
+TEMPYX_INLINE void first_angles(const Real& px_arcsec, const Real& py_arcsec, const Real& gmst,
+                                const Real& delta_psi, const Real& delta_epsilon,
+                                const Real& mean_obliquity, const Real& centuries_tt,
+                                Real (&angle)[FIRST_ANGLES]) {
   const PrecessionAngles<Real> precession = precession_angles_iau1976(centuries_tt);
   Real xp = px_arcsec;
   Real yp = py_arcsec;
@@ -169,7 +183,7 @@ struct ChainTrigLanes {
 // The chain's cosines and sines in ChainTrig's order, from the first angles'
 // and the equinox angle's.
 template <typename Trig, typename Pair>
-TEMPYX_ALWAYS_INLINE Trig chain_trig(const Pair (&first)[FIRST_ANGLES], const Pair& e) {
+TEMPYX_INLINE Trig chain_trig(const Pair (&first)[FIRST_ANGLES], const Pair& e) {
   return Trig{first[0], first[1], first[2], first[3], e,
               first[4], first[5], first[6], first[7], first[8]};
 }
@@ -178,7 +192,7 @@ TEMPYX_ALWAYS_INLINE Trig chain_trig(const Pair (&first)[FIRST_ANGLES], const Pa
 // polar motion * earth rotation * equinox * nutation * precession as
 // itrf_to_j2000_written_out describes it.
 template <typename Real, typename Trig>
-TEMPYX_ALWAYS_INLINE Rows<Real> j2000_to_itrf_rows(const Trig& trig) {
+TEMPYX_INLINE Rows<Real> j2000_to_itrf_rows(const Trig& trig) {
   const auto& o = trig.o;
   const auto& p = trig.p;
   const auto& q = trig.q;
@@ -219,20 +233,20 @@ TEMPYX_ALWAYS_INLINE Rows<Real> j2000_to_itrf_rows(const Trig& trig) {
 }
 
 // {cos x, sin x} of each lane, as cos_of and sin_of give them.
-TEMPYX_ALWAYS_INLINE CosSinLanes cos_sin_lanes(const Lanes& x) {
+TEMPYX_INLINE CosSinLanes cos_sin_lanes(const Lanes& x) {
   double angles[TRIG_LANES];
   double c[TRIG_LANES];
   double s[TRIG_LANES];
   std::memcpy(angles, &x, sizeof angles);
-  cos_lanes(angles, c);
-  sin_lanes(angles, s);
+  platform::cos4(angles, c);
+  platform::sin4(angles, s);
   CosSinLanes result;
   std::memcpy(&result.c, c, sizeof c);
   std::memcpy(&result.s, s, sizeof s);
   return result;
 }
 
-// ChainTrig of one instant: four angles per cos_lanes and sin_lanes call,
+// ChainTrig of one instant: four angles per platform cos4 and sin4 call,
 // each as cos_sin would give it alone.
 ChainTrig chain_trig_of(double px_arcsec, double py_arcsec, double gmst, double delta_psi,
                         double delta_epsilon, double mean_obliquity, double centuries_tt) {
@@ -245,8 +259,8 @@ ChainTrig chain_trig_of(double px_arcsec, double py_arcsec, double gmst, double 
     for (int j = 0; j < TRIG_LANES; ++j) quad[j] = angle[k + j < FIRST_ANGLES ? k + j : k];
     double c[TRIG_LANES];
     double s[TRIG_LANES];
-    cos_lanes(quad, c);
-    sin_lanes(quad, s);
+    platform::cos4(quad, c);
+    platform::sin4(quad, s);
     for (int j = 0; j < TRIG_LANES && k + j < FIRST_ANGLES; ++j) first[k + j] = CosSin{c[j], s[j]};
   }
   return chain_trig<ChainTrig>(first, cos_sin(delta_psi * first[0].c));
@@ -273,13 +287,11 @@ bool itrf_to_j2000_written_out(double px_arcsec, double py_arcsec, double gmst, 
   return true;
 }
 
-// Compiled twice, chosen once per process by the CPU: with AVX2 one vector
-// operation serves the four instants.  Without FMA in either.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-unsigned
-itrf_to_j2000_written_out_lanes(const ChainInputs (&in)[TRIG_LANES], Eigen::Matrix3d* out) {
+// Compiled twice where the platform multiversions, chosen once per process
+// by the CPU: with AVX2 one vector operation serves the four instants.
+// Without FMA in either.
+TEMPYX_KERNEL unsigned itrf_to_j2000_written_out_lanes(const ChainInputs (&in)[TRIG_LANES],
+                                                       Eigen::Matrix3d* out) {
   Lanes px, py, gmst, delta_psi, delta_epsilon, mean_obliquity, centuries_tt;
   for (int j = 0; j < TRIG_LANES; ++j) {
     px[j] = in[j].px_arcsec;
@@ -298,21 +310,12 @@ itrf_to_j2000_written_out_lanes(const ChainInputs (&in)[TRIG_LANES], Eigen::Matr
   const Rows<Lanes> rows = j2000_to_itrf_rows<Lanes>(chain_trig<ChainTrigLanes>(first, equinox));
 
   // Lanes whose nine entries are all finite and nonzero, as in the scalar form.
-  typedef int64_t Mask __attribute__((vector_size(TRIG_LANES * sizeof(int64_t))));
-  Mask generic = Mask{} == Mask{};  // every lane true
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      Mask bits;
-      std::memcpy(&bits, &rows.m[i][j], sizeof bits);
-      const Mask magnitude_bits = bits & INT64_MAX;
-      Lanes magnitude;
-      std::memcpy(&magnitude, &magnitude_bits, sizeof magnitude);
-      generic &= (magnitude > 0) & (magnitude <= std::numeric_limits<double>::max());
-    }
-  }
+  const unsigned generic = platform::finite_nonzero_lanes(rows.m[0]) &
+                           platform::finite_nonzero_lanes(rows.m[1]) &
+                           platform::finite_nonzero_lanes(rows.m[2]);
   unsigned written = 0;
   for (int lane = 0; lane < TRIG_LANES; ++lane) {
-    if (generic[lane] == 0) continue;
+    if ((generic & (1u << lane)) == 0) continue;
     for (int i = 0; i < 3; ++i) {
       for (int j = 0; j < 3; ++j) out[lane](i, j) = rows.m[j][i][lane];
     }

@@ -12,6 +12,15 @@
 
 namespace tempyx {
 
+// The 3 x 3 product a * b with each entry's three terms summed in one fixed
+// order, every operation rounded on its own (no fused multiply-add): rows 0
+// and 1 as (a_i0 b_0j + a_i1 b_1j) + a_i2 b_2j, row 2 as
+// a_20 b_0j + (a_21 b_1j + a_22 b_2j).  That is the order of Eigen's
+// fixed-size product with SSE2, so on x86-64 the two agree bit for bit; on
+// other targets Eigen may fuse or reorder, and this product is the one every
+// frame matrix and every bit-for-bit guarantee below rests on.
+Eigen::Matrix3d product_3x3(const Eigen::Matrix3d& a, const Eigen::Matrix3d& b);
+
 // GTOD -> ITRF, polar motion: r2(-xp) * r1(-yp), with xp, yp the pole
 // coordinates px_arcsec, py_arcsec converted to radians.
 Eigen::Matrix3d polar_motion_matrix(double px_arcsec, double py_arcsec);
@@ -45,14 +54,14 @@ Eigen::Matrix3d precession_matrix_iau1976(double centuries_tt);
 //   * equinox_matrix(delta_psi, mean_obliquity)
 //   * nutation_matrix(mean_obliquity, delta_epsilon, delta_psi)
 //   * precession_matrix_iau1976(centuries_tt),
-// multiplied left to right, bit for bit as Eigen's 3 x 3 products give it.
+// multiplied left to right by product_3x3, bit for bit.
 // Angles in radians as above, pole coordinates in arcseconds.  Each product
 // is written out without its structural zero and unit terms, keeping every
 // other operation and its order; that leaves every value unchanged except,
 // possibly, the sign of a zero, and those reach only entries that are zeros
 // themselves.  So where an entry comes out zero, infinite or NaN, the result
-// is not written and false is returned: the caller forms the chain with the
-// Eigen products instead.  No heap allocation.
+// is not written and false is returned: the caller forms the chain with
+// product_3x3 instead.  No heap allocation.
 bool itrf_to_j2000_written_out(double px_arcsec, double py_arcsec, double gmst, double delta_psi,
                                double delta_epsilon, double mean_obliquity, double centuries_tt,
                                Eigen::Matrix3d& result);

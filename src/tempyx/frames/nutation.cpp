@@ -3,20 +3,15 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
-
-#ifdef TEMPYX_HAVE_LIBMVEC
-#include <immintrin.h>
-
-// The GNU C library's vector sine and cosine, four doubles at a time (AVX2).
-extern "C" __m256d _ZGVdN4v_sin(__m256d x);
-extern "C" __m256d _ZGVdN4v_cos(__m256d x);
-#endif
 
 #include "tempyx/data/constants.hpp"
 #include "tempyx/data/nutation_table.hpp"
 #include "tempyx/frames/cube.hpp"
 #include "tempyx/frames/trig.hpp"
+#include "tempyx/platform/lanes.hpp"
+#include "tempyx/platform/math.hpp"
 
 namespace tempyx {
 
@@ -38,8 +33,8 @@ double moon_node_quartic(double t, double t2, double t3) {
   return arcsecond_quartic(450160.398036, -6962890.5431, 7.4722, 0.007702, -0.00005939, t, t2, t3);
 }
 
-// A phasor {cos a, sin a} = exp(i a) of V, one double or several lanes of
-// doubles (GCC/Clang vector extension) that each hold one instant; lane-wise
+// A phasor {cos a, sin a} = exp(i a) of V, one double or the platform's
+// lanes of doubles (platform/lanes.hpp) that each hold one instant; lane-wise
 // + and * round exactly like the scalar operations, so every lane's result is
 // bit for bit the scalar one.  Also a pair of sums, {cosine sum, sine sum}.
 template <typename V>
@@ -49,7 +44,8 @@ struct Phasor {
 };
 
 // NUTATION_BATCH doubles, one per instant.
-typedef double Lanes __attribute__((vector_size(NUTATION_BATCH * sizeof(double))));
+using Lanes = platform::Lanes4;
+static_assert(NUTATION_BATCH == platform::LANES, "one instant per lane");
 
 // Multipliers of the fundamental arguments l, l', F, D, Omega in one
 // argument combination.
@@ -229,7 +225,7 @@ static_assert(PLAN.valid, "nutation multipliers must be whole numbers of small m
 // index and amplitude is a constant, so no index is loaded at run time.
 
 template <int K, typename V>
-__attribute__((always_inline)) inline void run_step(Phasor<V>* slot) {
+TEMPYX_INLINE void run_step(Phasor<V>* slot) {
   constexpr Step step = PLAN.steps[K];
   const Phasor<V> p = slot[step.left];
   const Phasor<V> q = slot[step.right];
@@ -238,8 +234,7 @@ __attribute__((always_inline)) inline void run_step(Phasor<V>* slot) {
 }
 
 template <typename V, int... K>
-__attribute__((always_inline)) inline void run_steps(Phasor<V>* slot,
-                                                     std::integer_sequence<int, K...>) {
+TEMPYX_INLINE void run_steps(Phasor<V>* slot, std::integer_sequence<int, K...>) {
   (run_step<K>(slot), ...);
 }
 
@@ -248,8 +243,8 @@ __attribute__((always_inline)) inline void run_steps(Phasor<V>* slot,
 // shortens the chains of additions.  Rows without an obliquity term add
 // nothing to the second sum.
 template <int Position, typename V>
-__attribute__((always_inline)) inline void add_row(const Phasor<V>* slot, Phasor<V> (&longitude)[2],
-                                                   Phasor<V> (&obliquity)[2]) {
+TEMPYX_INLINE void add_row(const Phasor<V>* slot, Phasor<V> (&longitude)[2],
+                           Phasor<V> (&obliquity)[2]) {
   constexpr double a = PLAN.longitude_amplitude[Position];
   constexpr double b = PLAN.obliquity_amplitude[Position];
   const Phasor<V> n = slot[PLAN.row_slot[Position]];
@@ -265,8 +260,7 @@ __attribute__((always_inline)) inline void add_row(const Phasor<V>* slot, Phasor
 
 // Rows whose anomaly part is zero need only {B cos n, A sin n}.
 template <int Position, typename V>
-__attribute__((always_inline)) inline void add_unrotated_row(const Phasor<V>* slot,
-                                                             Phasor<V> (&sums)[2]) {
+TEMPYX_INLINE void add_unrotated_row(const Phasor<V>* slot, Phasor<V> (&sums)[2]) {
   constexpr double a = PLAN.longitude_amplitude[Position];
   constexpr double b = PLAN.obliquity_amplitude[Position];
   const Phasor<V> n = slot[PLAN.row_slot[Position]];
@@ -275,23 +269,20 @@ __attribute__((always_inline)) inline void add_unrotated_row(const Phasor<V>* sl
 }
 
 template <int Begin, typename V, int... I>
-__attribute__((always_inline)) inline void add_rows(const Phasor<V>* slot,
-                                                    Phasor<V> (&longitude)[2],
-                                                    Phasor<V> (&obliquity)[2],
-                                                    std::integer_sequence<int, I...>) {
+TEMPYX_INLINE void add_rows(const Phasor<V>* slot, Phasor<V> (&longitude)[2],
+                            Phasor<V> (&obliquity)[2], std::integer_sequence<int, I...>) {
   (add_row<Begin + I>(slot, longitude, obliquity), ...);
 }
 
 template <int Begin, typename V, int... I>
-__attribute__((always_inline)) inline void add_unrotated_rows(const Phasor<V>* slot,
-                                                              Phasor<V> (&sums)[2],
-                                                              std::integer_sequence<int, I...>) {
+TEMPYX_INLINE void add_unrotated_rows(const Phasor<V>* slot, Phasor<V> (&sums)[2],
+                                      std::integer_sequence<int, I...>) {
   (add_unrotated_row<Begin + I>(slot, sums), ...);
 }
 
 // Group G's contribution to Delta psi and Delta epsilon (0.0001 arcsecond).
 template <int G, typename V>
-__attribute__((always_inline)) inline void add_group(const Phasor<V>* slot, V& psi, V& epsilon) {
+TEMPYX_INLINE void add_group(const Phasor<V>* slot, V& psi, V& epsilon) {
   constexpr int begin = PLAN.group_begin[G];
   constexpr int end = PLAN.group_begin[G + 1];
   constexpr auto rows = std::make_integer_sequence<int, end - begin>();
@@ -314,8 +305,8 @@ __attribute__((always_inline)) inline void add_group(const Phasor<V>* slot, V& p
 }
 
 template <typename V, int... G>
-__attribute__((always_inline)) inline void add_groups(const Phasor<V>* slot, V& psi, V& epsilon,
-                                                      std::integer_sequence<int, G...>) {
+TEMPYX_INLINE void add_groups(const Phasor<V>* slot, V& psi, V& epsilon,
+                              std::integer_sequence<int, G...>) {
   (add_group<G>(slot, psi, epsilon), ...);
 }
 
@@ -368,8 +359,7 @@ namespace {
 // Delta psi and Delta epsilon, radians, at T for each lane of V, from the
 // phasors of the five arguments l, l', F, D, Omega in slots 1 to 5.
 template <typename V>
-__attribute__((always_inline)) inline void sum_series(Phasor<V>* slot, const V& t, V& delta_psi,
-                                                      V& delta_epsilon) {
+TEMPYX_INLINE void sum_series(Phasor<V>* slot, const V& t, V& delta_psi, V& delta_epsilon) {
   slot[UNIT_SLOT] = Phasor<V>{V{} + 1.0, V{}};
   run_steps(slot, std::make_integer_sequence<int, PLAN.step_count>());
 
@@ -395,9 +385,8 @@ constexpr int OMEGA = 4;  // index of Omega among the five arguments
 // The series for one instant; `base_phasors` fills the five arguments'
 // phasors from the arguments l, l', F, D, Omega in that order.
 template <typename BasePhasors>
-__attribute__((always_inline)) inline NutationTerms evaluate_terms(double centuries_tt,
-                                                                   double centuries_cubed,
-                                                                   BasePhasors base_phasors) {
+TEMPYX_INLINE NutationTerms evaluate_terms(double centuries_tt, double centuries_cubed,
+                                           BasePhasors base_phasors) {
   const FundamentalArguments a = fundamental_arguments(centuries_tt, centuries_cubed);
   Phasor<double> slot[PLAN.slot_count];
   const double arguments[5] = {a.l, a.lprime, a.f, a.d, a.omega};
@@ -412,9 +401,10 @@ __attribute__((always_inline)) inline NutationTerms evaluate_terms(double centur
 // The same for NUTATION_BATCH instants, one per lane; `base_phasors` fills
 // the phasors from x[k][j], argument k of instant j.
 template <typename BasePhasors>
-__attribute__((always_inline)) inline void evaluate_terms_batch(
-    const double (&centuries_tt)[NUTATION_BATCH], const double (&centuries_cubed)[NUTATION_BATCH],
-    NutationTerms (&terms)[NUTATION_BATCH], BasePhasors base_phasors) {
+TEMPYX_INLINE void evaluate_terms_batch(const double (&centuries_tt)[NUTATION_BATCH],
+                                        const double (&centuries_cubed)[NUTATION_BATCH],
+                                        NutationTerms (&terms)[NUTATION_BATCH],
+                                        BasePhasors base_phasors) {
   alignas(sizeof(Lanes)) double x[5][NUTATION_BATCH];
   Lanes t;
   for (int j = 0; j < NUTATION_BATCH; ++j) {
@@ -455,35 +445,33 @@ struct ScalarPhasors {
 static_assert(NUTATION_BATCH == 4, "libmvec's AVX2 sine and cosine take four doubles");
 
 // The same with the GNU C library's vector sine and cosine (libmvec, AVX2,
-// within 4 ulp) for l, l', F and D, and Omega's through sin_lanes and
-// cos_lanes (trig.hpp; libmvec on these CPUs, or a series where Omega is
-// small), so that the sine of Omega is sin_of's.  Each lane's result depends
+// within 4 ulp) for l, l', F and D, and Omega's through the platform's sin4
+// and cos4 (those of sin_lanes and cos_lanes, trig.hpp: libmvec on these
+// CPUs, or a series where Omega is small), so that the sine of Omega is
+// sin_of's.  Each lane's result depends
 // on that lane's argument alone, so one instant's four arguments in one
 // call, one argument of four instants, and Omega alone in every lane give
 // the same values.
 struct VectorPhasors {
-  __attribute__((target("avx2"))) void operator()(const double (&x)[5], Phasor<double>* out) const {
-    const __m256d v = _mm256_loadu_pd(x);
+  TEMPYX_FOR_CPU_AVX2 void operator()(const double (&x)[5], Phasor<double>* out) const {
     alignas(32) double c[4];
     alignas(32) double s[4];
-    _mm256_store_pd(c, _ZGVdN4v_cos(v));
-    _mm256_store_pd(s, _ZGVdN4v_sin(v));
+    platform::libmvec_cos_sin4(x, c, s);
     for (int k = 0; k < 4; ++k) out[k] = Phasor<double>{c[k], s[k]};
     out[OMEGA] = Phasor<double>{cos_of(x[OMEGA]), sin_of(x[OMEGA])};
   }
-  __attribute__((target("avx2"))) void operator()(const double (&x)[5][NUTATION_BATCH],
-                                                  Phasor<Lanes>* out) const {
+  TEMPYX_FOR_CPU_AVX2 void operator()(const double (&x)[5][NUTATION_BATCH],
+                                      Phasor<Lanes>* out) const {
     for (int k = 0; k < OMEGA; ++k) {
-      const __m256d v = _mm256_load_pd(x[k]);
-      _mm256_storeu_pd(reinterpret_cast<double*>(&out[k].c), _ZGVdN4v_cos(v));
-      _mm256_storeu_pd(reinterpret_cast<double*>(&out[k].s), _ZGVdN4v_sin(v));
+      platform::libmvec_cos_sin4(x[k], reinterpret_cast<double*>(&out[k].c),
+                                 reinterpret_cast<double*>(&out[k].s));
     }
     alignas(32) double c[NUTATION_BATCH];
     alignas(32) double s[NUTATION_BATCH];
-    cos_lanes(x[OMEGA], c);
-    sin_lanes(x[OMEGA], s);
-    _mm256_storeu_pd(reinterpret_cast<double*>(&out[OMEGA].c), _mm256_load_pd(c));
-    _mm256_storeu_pd(reinterpret_cast<double*>(&out[OMEGA].s), _mm256_load_pd(s));
+    platform::cos4(x[OMEGA], c);
+    platform::sin4(x[OMEGA], s);
+    std::memcpy(&out[OMEGA].c, c, sizeof c);
+    std::memcpy(&out[OMEGA].s, s, sizeof s);
   }
 };
 using AvxPhasors = VectorPhasors;
@@ -514,26 +502,31 @@ std::array<double, 2> nutation_iau1980_portable(double centuries_tt) {
 
 namespace {
 
-// Chosen once per process by the CPU (GCC function multiversioning): with
-// AVX2 the whole evaluation is compiled for it and, where libmvec is
-// available, takes its base sines and cosines from there; elsewhere it is
-// the portable form.  The order of operations is the same in both, so they
-// differ only through the base sines and cosines, by a few units in their
-// last place, far below the 1e-15 rad bound.  On either path a lane of the
-// batch form equals the one-instant form bit for bit.
-__attribute__((target("default"))) NutationTerms evaluate(double centuries_tt,
-                                                          double centuries_cubed) {
+#if TEMPYX_MULTIVERSIONING
+// Chosen once per process by the CPU (function multiversioning): with AVX2
+// the whole evaluation is compiled for it and, where libmvec is available,
+// takes its base sines and cosines from there; elsewhere it is the portable
+// form.  The order of operations is the same in both, so they differ only
+// through the base sines and cosines, by a few units in their last place,
+// far below the 1e-15 rad bound.  On either path a lane of the batch form
+// equals the one-instant form bit for bit.
+TEMPYX_FOR_CPU_DEFAULT NutationTerms evaluate(double centuries_tt, double centuries_cubed) {
   return detail::nutation_iau1980_terms_portable(centuries_tt, centuries_cubed);
 }
 
 // Clang calls the AVX2 version unused, since only its dispatcher calls it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
-__attribute__((target("avx2"))) NutationTerms evaluate(double centuries_tt,
-                                                       double centuries_cubed) {
+TEMPYX_FOR_CPU_AVX2 NutationTerms evaluate(double centuries_tt, double centuries_cubed) {
   return evaluate_terms(centuries_tt, centuries_cubed, AvxPhasors());
 }
 #pragma GCC diagnostic pop
+#else
+// One form only: the portable one.
+NutationTerms evaluate(double centuries_tt, double centuries_cubed) {
+  return detail::nutation_iau1980_terms_portable(centuries_tt, centuries_cubed);
+}
+#endif
 
 }  // namespace
 
@@ -541,17 +534,22 @@ namespace detail {
 
 // The batch form, chosen the same way.  External linkage, so that clang does
 // not take the AVX2 version for an unused function.
-__attribute__((target("default"))) void nutation_batch_for_cpu(
-    const double (&centuries_tt)[NUTATION_BATCH], const double (&centuries_cubed)[NUTATION_BATCH],
-    NutationTerms (&terms)[NUTATION_BATCH]) {
+#if TEMPYX_MULTIVERSIONING
+TEMPYX_FOR_CPU_DEFAULT
+#endif
+void nutation_batch_for_cpu(const double (&centuries_tt)[NUTATION_BATCH],
+                            const double (&centuries_cubed)[NUTATION_BATCH],
+                            NutationTerms (&terms)[NUTATION_BATCH]) {
   nutation_iau1980_terms_batch_portable(centuries_tt, centuries_cubed, terms);
 }
 
-__attribute__((target("avx2"))) void nutation_batch_for_cpu(
-    const double (&centuries_tt)[NUTATION_BATCH], const double (&centuries_cubed)[NUTATION_BATCH],
-    NutationTerms (&terms)[NUTATION_BATCH]) {
+#if TEMPYX_MULTIVERSIONING
+TEMPYX_FOR_CPU_AVX2 void nutation_batch_for_cpu(const double (&centuries_tt)[NUTATION_BATCH],
+                                                const double (&centuries_cubed)[NUTATION_BATCH],
+                                                NutationTerms (&terms)[NUTATION_BATCH]) {
   evaluate_terms_batch(centuries_tt, centuries_cubed, terms, AvxPhasors());
 }
+#endif
 
 }  // namespace detail
 

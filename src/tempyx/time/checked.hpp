@@ -14,16 +14,19 @@ namespace tempyx::detail {
   throw std::overflow_error(std::string(field) + " overflows the signed 32-bit range");
 }
 
+// The exact sum or difference of two int32 fits in int64; it is returned
+// where it fits in int32 too.
+inline int32_t checked_int32(int64_t exact, const char* field) {
+  if (exact < INT32_MIN || exact > INT32_MAX) throw_field_overflow(field);
+  return static_cast<int32_t>(exact);
+}
+
 inline int32_t checked_add(int32_t a, int32_t b, const char* field) {
-  int32_t result;
-  if (__builtin_add_overflow(a, b, &result)) throw_field_overflow(field);
-  return result;
+  return checked_int32(int64_t{a} + b, field);
 }
 
 inline int32_t checked_sub(int32_t a, int32_t b, const char* field) {
-  int32_t result;
-  if (__builtin_sub_overflow(a, b, &result)) throw_field_overflow(field);
-  return result;
+  return checked_int32(int64_t{a} - b, field);
 }
 
 }  // namespace tempyx::detail

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <stdexcept>
+
+#include "tempyx/platform/system.hpp"
 
 namespace tempyx {
 
@@ -20,7 +23,9 @@ DateTime now() {
   }
   const std::time_t clock_seconds = static_cast<std::time_t>(whole_seconds);
   std::tm utc{};
-  gmtime_r(&clock_seconds, &utc);
+  if (!platform::utc_calendar(clock_seconds, utc)) {
+    throw std::runtime_error("the system clock's time has no UTC calendar form on this system");
+  }
   return DateTime(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min,
                   utc.tm_sec, static_cast<int32_t>(micro_part * 1000));
 }

@@ -10,6 +10,7 @@
 #include "tempyx/frames/frame_matrices.hpp"
 #include "tempyx/frames/nutation.hpp"
 #include "tempyx/frames/trig.hpp"
+#include "tempyx/platform/lanes.hpp"
 #include "tempyx/time/checked.hpp"
 
 namespace tempyx {
@@ -105,8 +106,7 @@ using detail::SeriesPath;
 // next begins, so that the instants' chains of divisions overlap in the CPU;
 // every record gets exactly the operations it gets alone (N = 1).
 template <size_t N>
-__attribute__((always_inline)) inline void set_up_before_nutation(DateTime* group,
-                                                                  double (&centuries_cubed)[N]) {
+TEMPYX_INLINE void set_up_before_nutation(DateTime* group, double (&centuries_cubed)[N]) {
   for (size_t j = 0; j < N; ++j) {
     DateTime& t = group[j];
     carry(t.nanosecond, 1000000000, t.second, "second");
@@ -224,10 +224,7 @@ void set_up_instant(DateTime& record, SeriesPath path) {
 // Compiled twice, chosen once per process by the CPU: with AVX2 the stages of
 // set_up_before_nutation take four instants per vector operation.  Without
 // FMA in either, so each lane's operations round as the scalar ones do.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void set_up_instants(DateTime* records, size_t count, SeriesPath path) {
+TEMPYX_KERNEL void set_up_instants(DateTime* records, size_t count, SeriesPath path) {
   static_assert(NUTATION_BATCH == TRIG_LANES, "one instant per lane in both");
   size_t i = 0;
   for (; i + NUTATION_BATCH <= count; i += NUTATION_BATCH) {
@@ -308,11 +305,11 @@ Eigen::Matrix3d DateTime::itrf_to_j2000() const {
   // The product of the five methods' matrices; the mean obliquity's cosine
   // and sine serve both the equinox and the nutation rotation.
   const CosSin obliquity = cos_sin(mean_obliquity);
-  const Eigen::Matrix3d wg = gtod_to_itrf() * teme_to_gtod();
-  const Eigen::Matrix3d wge = wg * equinox_matrix(delta_psi, obliquity);
+  const Eigen::Matrix3d wg = product_3x3(gtod_to_itrf(), teme_to_gtod());
+  const Eigen::Matrix3d wge = product_3x3(wg, equinox_matrix(delta_psi, obliquity));
   const Eigen::Matrix3d wgen =
-      wge * nutation_matrix(mean_obliquity, obliquity, delta_epsilon, delta_psi);
-  const Eigen::Matrix3d j2000_to_itrf = wgen * j2000_to_mod();
+      product_3x3(wge, nutation_matrix(mean_obliquity, obliquity, delta_epsilon, delta_psi));
+  const Eigen::Matrix3d j2000_to_itrf = product_3x3(wgen, j2000_to_mod());
   return j2000_to_itrf.transpose();
 }
 

@@ -32,12 +32,21 @@ std::vector<double> DateTimeArray::get_double_attribute(double DateTime::*field)
   return values;
 }
 
+void matrices_of(Eigen::Matrix3d (DateTime::*method)() const, const DateTime* records, size_t count,
+                 Eigen::Matrix3d* out) {
+  // A plain if: comparing member pointers is not a constant expression under
+  // every compiler mode.
+  if (method == &DateTime::itrf_to_j2000) {
+    itrf_to_j2000_of(records, count, out);
+  } else {
+    for (size_t i = 0; i < count; ++i) out[i] = (records[i].*method)();
+  }
+}
+
 std::vector<Eigen::Matrix3d> DateTimeArray::get_matrix_attribute(
     Eigen::Matrix3d (DateTime::*method)() const) const {
-  const int32_t n = size();
-  std::vector<Eigen::Matrix3d> matrices;
-  matrices.reserve(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) matrices.push_back((datetimes[i].*method)());
+  std::vector<Eigen::Matrix3d> matrices(datetimes.size());
+  matrices_of(method, datetimes.data(), datetimes.size(), matrices.data());
   return matrices;
 }
 

@@ -27,7 +27,8 @@ struct DateTimeArray {
 
   // The field `field` of every element.
   std::vector<double> get_double_attribute(double DateTime::*field) const;
-  // The matrix `method` returns for every element.
+  // The matrix `method` returns for every element, by matrices_of (below):
+  // ITRF -> J2000 four instants at a time, with the same bits.
   std::vector<Eigen::Matrix3d> get_matrix_attribute(Eigen::Matrix3d (DateTime::*method)()
                                                         const) const;
 
@@ -53,5 +54,14 @@ struct DateTimeArray {
   std::vector<Eigen::Matrix3d> mod_to_tod() const;
   std::vector<Eigen::Matrix3d> j2000_to_mod() const;
 };
+
+// The frame matrix `method` (one of DateTime's six) of records[0 .. count - 1]
+// into out[0 .. count - 1], by the batch chain where there is one:
+// ITRF -> J2000 takes itrf_to_j2000_of (four instants at a time), the others
+// go one by one.  Each matrix is bit for bit the method's own for that
+// instant.  DateTimeArray's matrix accessors and the Python bindings both
+// take this road.  No heap allocation.
+void matrices_of(Eigen::Matrix3d (DateTime::*method)() const, const DateTime* records, size_t count,
+                 Eigen::Matrix3d* out);
 
 }  // namespace tempyx

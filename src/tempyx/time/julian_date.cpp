@@ -9,8 +9,9 @@
 #include <string>
 
 #include "tempyx/data/leap_seconds.hpp"
+#include "tempyx/platform/lanes.hpp"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if TEMPYX_MULTIVERSIONING
 #include <immintrin.h>
 #endif
 
@@ -108,15 +109,15 @@ void set_time_of_day(double jd, CalendarFields& f) {
 // floors and integer conversions are exact, the divisions correctly rounded),
 // so every field is bit for bit set_time_of_day's.  Chosen once per process
 // by the CPU: with AVX2 the four go through vector registers together.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("default")))
+#if TEMPYX_MULTIVERSIONING
+TEMPYX_FOR_CPU_DEFAULT
 #endif
 void set_times_of_day(const double* jd, CalendarFields* f) {
   for (int j = 0; j < 4; ++j) set_time_of_day(jd[j], f[j]);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) void set_times_of_day(const double* jd, CalendarFields* f) {
+#if TEMPYX_MULTIVERSIONING
+TEMPYX_FOR_CPU_AVX2 void set_times_of_day(const double* jd, CalendarFields* f) {
   const __m256d x = _mm256_loadu_pd(jd);
   const __m256d one = _mm256_set1_pd(1.0);
   const __m256d since_midnight =

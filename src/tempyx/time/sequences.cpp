@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tempyx/data/constants.hpp"
+#include "tempyx/platform/memory.hpp"
 #include "tempyx/time/julian_date.hpp"
 #include "tempyx/time/storage.hpp"
 
@@ -96,8 +97,8 @@ std::vector<DateTime> build(const char* function, int32_t count, JulianDateOf ju
     for (int32_t i = begin; i < end; ++i) {
       if (i + STORE_PREFETCH < count) {
         const char* ahead = reinterpret_cast<const char*>(instants.data() + i + STORE_PREFETCH);
-        __builtin_prefetch(ahead, 1);
-        __builtin_prefetch(ahead + sizeof(DateTime) - 1, 1);
+        platform::prefetch_for_write(ahead);
+        platform::prefetch_for_write(ahead + sizeof(DateTime) - 1);
       }
       const CalendarFields& f = fields[i - begin];
       instants.emplace_back(DateTime::FieldsOnly{}, f.year, f.month, f.day, f.hour, f.minute,

@@ -178,6 +178,9 @@ TEST(NoHeap, FrameMatricesAllocateNothing) {
 
 #else
 
-TEST(NoHeap, NeedsTheGnuCLibraryWithoutASanToCountAllocations) { GTEST_SKIP(); }
+TEST(NoHeap, NeedsTheGnuCLibraryWithoutASanToCountAllocations) {
+  GTEST_SKIP() << "counting allocations interposes the GNU C library's malloc (__libc_malloc), "
+                  "which this C library or this sanitized build does not offer";
+}
 
 #endif

@@ -1,17 +1,20 @@
-#include "tempyx/time/storage.hpp"
+#include "tempyx/platform/memory.hpp"
 
 #include <cstdint>
 
-#if defined(__linux__)
+#if defined(__linux__) && !defined(TEMPYX_PORTABLE)
+#define TEMPYX_KERNEL_ADVICE 1
 #include <sys/mman.h>
 #include <unistd.h>
+#else
+#define TEMPYX_KERNEL_ADVICE 0
 #endif
 
-namespace tempyx {
+namespace tempyx::platform {
 
 namespace {
 
-#if defined(__linux__)
+#if TEMPYX_KERNEL_ADVICE
 // MADV_POPULATE_WRITE, named here for C libraries whose headers predate it.
 constexpr int POPULATE_WRITE = 23;
 
@@ -30,7 +33,7 @@ void advise_whole_pages(const void* data, size_t bytes, int advice) {
 }  // namespace
 
 void advise_huge_pages(const void* data, size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
+#if TEMPYX_KERNEL_ADVICE && defined(MADV_HUGEPAGE)
   advise_whole_pages(data, bytes, MADV_HUGEPAGE);
 #else
   (void)data;
@@ -39,7 +42,7 @@ void advise_huge_pages(const void* data, size_t bytes) {
 }
 
 void prefault_for_writing(const void* data, size_t bytes) {
-#if defined(__linux__)
+#if TEMPYX_KERNEL_ADVICE
   advise_whole_pages(data, bytes, POPULATE_WRITE);
 #else
   (void)data;
@@ -47,4 +50,4 @@ void prefault_for_writing(const void* data, size_t bytes) {
 #endif
 }
 
-}  // namespace tempyx
+}  // namespace tempyx::platform

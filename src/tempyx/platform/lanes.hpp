@@ -1,0 +1,134 @@
+#pragma once
+
+// The platform's vector lanes and code-generation attributes, for the
+// library's own sources (not part of the native API).  Everything that
+// depends on the compiler, the CPU family or the object format is decided
+// here; the code above uses these names and never tests a platform itself.
+//
+//   TEMPYX_INLINE               force inlining (GCC/clang, MSVC), plain inline elsewhere
+//   TEMPYX_MULTIVERSIONING      1 where functions can be compiled for several x86
+//                               CPU levels and chosen once per process by the CPU
+//                               (GCC/clang on x86-64 ELF: needs the loader's ifunc)
+//   TEMPYX_KERNEL               one definition compiled for AVX2 and for the base
+//                               x86-64 level, chosen by the CPU (nothing elsewhere)
+//   TEMPYX_KERNEL_FMA           the same for the fused multiply-add level
+//   TEMPYX_FOR_CPU_DEFAULT,     the base and AVX2 versions of a function defined
+//   TEMPYX_FOR_CPU_AVX2         twice under one name (only with multiversioning)
+//   Lanes4                      four doubles, one instant each, with lane-wise
+//                               + - * / and unary -: the GCC/clang vector
+//                               extension where present, else four plain doubles
+//
+// TEMPYX_PORTABLE (a build option) takes the plain C++17 form of everything
+// on any compiler: no multiversioning, no vector extension.  Each lane of a
+// Lanes4 operation rounds exactly as the scalar operation on that lane (IEEE
+// arithmetic, and the library is compiled without contraction into fused
+// multiply-adds), so a value computed four at a time equals the value
+// computed alone, bit for bit, on every form.
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#if defined(__GNUC__) || defined(__clang__)
+#define TEMPYX_INLINE __attribute__((always_inline)) inline
+#elif defined(_MSC_VER)
+#define TEMPYX_INLINE __forceinline
+#else
+#define TEMPYX_INLINE inline
+#endif
+
+#if !defined(TEMPYX_PORTABLE) && defined(__x86_64__) && defined(__ELF__) && \
+    (defined(__GNUC__) || defined(__clang__))
+#define TEMPYX_MULTIVERSIONING 1
+#define TEMPYX_KERNEL __attribute__((target_clones("avx2", "default")))
+#define TEMPYX_KERNEL_FMA __attribute__((target_clones("fma", "default")))
+#define TEMPYX_FOR_CPU_DEFAULT __attribute__((target("default")))
+#define TEMPYX_FOR_CPU_AVX2 __attribute__((target("avx2")))
+#else
+#define TEMPYX_MULTIVERSIONING 0
+#define TEMPYX_KERNEL
+#define TEMPYX_KERNEL_FMA
+#endif
+
+#if !defined(TEMPYX_PORTABLE) && (defined(__GNUC__) || defined(__clang__))
+#define TEMPYX_VECTOR_EXTENSION 1
+#else
+#define TEMPYX_VECTOR_EXTENSION 0
+#endif
+
+namespace tempyx::platform {
+
+constexpr int LANES = 4;
+
+#if TEMPYX_VECTOR_EXTENSION
+// No Lanes4 is passed or returned by value across a function boundary that
+// is not inlined (only by reference, or inside a struct): the calling
+// convention for 32-byte vectors differs with and without AVX.
+typedef double Lanes4 __attribute__((vector_size(LANES * sizeof(double))));
+#else
+struct Lanes4 {
+  double lane[LANES];
+  double& operator[](int j) { return lane[j]; }
+  const double& operator[](int j) const { return lane[j]; }
+};
+
+template <typename Op>
+TEMPYX_INLINE Lanes4 lanewise(const Lanes4& a, const Lanes4& b, Op op) {
+  Lanes4 r;
+  for (int j = 0; j < LANES; ++j) r.lane[j] = op(a.lane[j], b.lane[j]);
+  return r;
+}
+
+TEMPYX_INLINE Lanes4 broadcast(double x) { return Lanes4{{x, x, x, x}}; }
+
+#define TEMPYX_LANES4_OPERATOR(op)                                                          \
+  TEMPYX_INLINE Lanes4 operator op(const Lanes4& a, const Lanes4& b) {                      \
+    return lanewise(a, b, [](double x, double y) { return x op y; });                       \
+  }                                                                                         \
+  TEMPYX_INLINE Lanes4 operator op(const Lanes4& a, double b) { return a op broadcast(b); } \
+  TEMPYX_INLINE Lanes4 operator op(double a, const Lanes4& b) { return broadcast(a) op b; } \
+  TEMPYX_INLINE Lanes4& operator op##=(Lanes4& a, const Lanes4& b) { return a = a op b; }
+TEMPYX_LANES4_OPERATOR(+)
+TEMPYX_LANES4_OPERATOR(-)
+TEMPYX_LANES4_OPERATOR(*)
+TEMPYX_LANES4_OPERATOR(/)
+#undef TEMPYX_LANES4_OPERATOR
+
+TEMPYX_INLINE Lanes4 operator-(const Lanes4& a) {
+  Lanes4 r;
+  for (int j = 0; j < LANES; ++j) r.lane[j] = -a.lane[j];
+  return r;
+}
+#endif
+
+// Bit j set where lane j of every x[0 .. N - 1] is finite and not zero
+// (NaN is neither).
+template <int N>
+TEMPYX_INLINE unsigned finite_nonzero_lanes(const Lanes4 (&x)[N]) {
+#if TEMPYX_VECTOR_EXTENSION
+  typedef long long Mask4 __attribute__((vector_size(LANES * sizeof(long long))));
+  Mask4 ok = Mask4{} == Mask4{};  // every lane true
+  for (int k = 0; k < N; ++k) {
+    Mask4 bits;
+    std::memcpy(&bits, &x[k], sizeof bits);
+    const Mask4 magnitude_bits = bits & std::numeric_limits<long long>::max();
+    Lanes4 magnitude;
+    std::memcpy(&magnitude, &magnitude_bits, sizeof magnitude);
+    ok &= (magnitude > 0) & (magnitude <= std::numeric_limits<double>::max());
+  }
+  unsigned mask = 0;
+  for (int j = 0; j < LANES; ++j) mask |= ok[j] != 0 ? 1u << j : 0u;
+  return mask;
+#else
+  unsigned mask = (1u << LANES) - 1;
+  for (int k = 0; k < N; ++k) {
+    for (int j = 0; j < LANES; ++j) {
+      const double magnitude = std::fabs(x[k][j]);
+      if (!(magnitude > 0 && magnitude <= std::numeric_limits<double>::max())) mask &= ~(1u << j);
+    }
+  }
+  return mask;
+#endif
+}
+
+}  // namespace tempyx::platform

@@ -1,0 +1,63 @@
+#pragma once
+
+// Sines and cosines four angles at a time, for the library's own sources.
+//
+// Where the build has the GNU C library's vector functions (libmvec, x86-64
+// with multiversioning: TEMPYX_HAVE_LIBMVEC) and the CPU has AVX2, the four
+// come from one call to them (within 4 ulp), except small angles
+// (0 < |x| <= 2^-4), which take a Taylor series within 0.51 ulp; everywhere
+// else from std::sin and std::cos, lane by lane.  A lane's value depends on
+// its own angle alone, so an angle gets the same value in any lane and in any
+// call.  No heap allocation.
+
+#include <cmath>
+
+#include "tempyx/platform/lanes.hpp"
+
+#ifdef TEMPYX_HAVE_LIBMVEC
+#if !TEMPYX_MULTIVERSIONING
+#error "libmvec is used only where its AVX2 functions can be chosen at run time"
+#endif
+#include <immintrin.h>
+
+// The GNU C library's vector sine and cosine, four doubles at a time (AVX2),
+// declared for AVX2 callers (clang refuses a 256-bit vector argument across
+// a call unless both sides have AVX).
+extern "C" TEMPYX_FOR_CPU_AVX2 __m256d _ZGVdN4v_sin(__m256d x);
+extern "C" TEMPYX_FOR_CPU_AVX2 __m256d _ZGVdN4v_cos(__m256d x);
+#endif
+
+namespace tempyx::platform {
+
+// Whether the C library's pow is known to stay within 0.54 ulp of the exact
+// power in round-to-nearest: the GNU C library's documented bound, which
+// makes the correctly rounded cube pow's value wherever the exact cube is not
+// within 0.04 ulp of a rounding midpoint (frames/cube.hpp).  Other C
+// libraries (Windows', macOS's) promise less, and their pow is taken as it is.
+#if defined(__GLIBC__)
+constexpr bool POW_WITHIN_054_ULP = true;
+#else
+constexpr bool POW_WITHIN_054_ULP = false;
+#endif
+
+// out[j] = sin(x[j]) or cos(x[j]), x in radians, by the form chosen for this
+// CPU (see above).
+void sin4(const double (&x)[LANES], double (&out)[LANES]);
+void cos4(const double (&x)[LANES], double (&out)[LANES]);
+
+// std::sin and std::cos lane by lane: the form of every CPU and build
+// without the vector functions, callable on any.
+void sin4_portable(const double (&x)[LANES], double (&out)[LANES]);
+void cos4_portable(const double (&x)[LANES], double (&out)[LANES]);
+
+#ifdef TEMPYX_HAVE_LIBMVEC
+// libmvec's cosines and sines of x[0 .. 3] into c and s, for code compiled
+// for AVX2 (TEMPYX_FOR_CPU_AVX2) only.
+TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE void libmvec_cos_sin4(const double* x, double* c, double* s) {
+  const __m256d v = _mm256_loadu_pd(x);
+  _mm256_storeu_pd(c, _ZGVdN4v_cos(v));
+  _mm256_storeu_pd(s, _ZGVdN4v_sin(v));
+}
+#endif
+
+}  // namespace tempyx::platform
