@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tempyx/platform/memory.hpp"
 #include "tempyx/time/sequences.hpp"
 #include "tempyx/time/storage.hpp"
 
@@ -134,17 +135,6 @@ PyObject* matrix_to_array(const py::detail::npy_api& api, MatrixBlock* block, do
   return array;
 }
 
-// The matrices of records[0 .. count - 1] into out: ITRF -> J2000 several
-// instants at a time, the others one by one.
-void compute_matrices(const DateTime* records, size_t count, FrameMethod method,
-                      Eigen::Matrix3d* out) {
-  if (method == &DateTime::itrf_to_j2000) {
-    tempyx::itrf_to_j2000_of(records, count, out);
-  } else {
-    for (size_t i = 0; i < count; ++i) out[i] = (records[i].*method)();
-  }
-}
-
 // Every matrix of records[0 .. n - 1] into its heap copy, calling poll (when
 // not null) every POLL_INTERVAL elements.  Runs without the lock.
 void compute_all(const DateTime* records, size_t n, FrameMethod method, Poll poll,
@@ -154,7 +144,7 @@ void compute_all(const DateTime* records, size_t n, FrameMethod method, Poll pol
   Eigen::Matrix3d group[GROUP];
   for (size_t begin = 0; begin < n; begin += GROUP) {
     const size_t count = std::min(GROUP, n - begin);
-    compute_matrices(records + begin, count, method, group);
+    tempyx::matrices_of(method, records + begin, count, group);
     for (size_t i = begin; i < begin + count; ++i) {
       const size_t k = i % MATRIX_BLOCK;
       if (k == 0) {
@@ -215,7 +205,8 @@ py::typing::List<double> field_list(const DateTimeArray& array, Field field) {
   const DateTime* records = array.datetimes.data();
   Pauses pauses;
   for (size_t i = 0; i < n; ++i) {
-    if (i + FIELD_PREFETCH < n) prefetch_for_read(&(records[i + FIELD_PREFETCH].*field));
+    if (i + FIELD_PREFETCH < n)
+      tempyx::platform::prefetch_for_read(&(records[i + FIELD_PREFETCH].*field));
     PyObject* value = new_float(records[i].*field);
     if (value == nullptr) values.fail();
     values.set(i, value);

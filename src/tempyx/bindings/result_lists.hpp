@@ -19,16 +19,6 @@
 
 namespace tempyx::bindings {
 
-// Requests the cache line at address for reading, where the compiler can;
-// elsewhere nothing.
-inline void prefetch_for_read(const void* address) {
-#if defined(__GNUC__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
-}
-
 // A new list of n slots, filled in place.  While its slots fill, other
 // threads run at every pause, so the list is kept from the garbage
 // collector's view (gc.get_objects(), a collection) until it is complete:
