@@ -118,6 +118,8 @@ test-portable: system-deps
 # qemu-user), x86-64 clang (native) and Windows x86-64 with MinGW-w64 (run
 # under Wine).  Everything comes from Debian: the cross compilers, qemu, Wine,
 # GoogleTest's sources (built with each compiler) and Eigen.
+# The targets run under qemu run the C++ suite's longest sweeps a tenth as
+# long (TEMPYX_TEST_SCALE), which keeps each within a minute or two.
 # `make test-cross-aarch64-gcc` (and so on) does one target; these pattern
 # targets are not .PHONY, since make skips pattern rules for phony targets.
 CROSS_TARGETS := aarch64-gcc aarch64-clang x86_64-clang mingw-w64
@@ -135,7 +137,7 @@ test-cross-%:
 	@$(call apt_ensure,$(CROSS_APT_PACKAGES))
 	@mkdir -p $(CROSS_BUILD)
 	cmake -S . -B $(CROSS_BUILD)/$* -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/$*.cmake \
-	  $(CROSS_CMAKE) >$(CROSS_BUILD)/$*.configure.log || { cat $(CROSS_BUILD)/$*.configure.log; exit 1; }
+	  $(CROSS_CMAKE) $(if $(findstring aarch64,$*),-DTEMPYX_TEST_SCALE=10) >$(CROSS_BUILD)/$*.configure.log || { cat $(CROSS_BUILD)/$*.configure.log; exit 1; }
 	@grep 'tempyx fast paths' $(CROSS_BUILD)/$*.configure.log
 	cmake --build $(CROSS_BUILD)/$* -j $(JOBS)
 	ctest --test-dir $(CROSS_BUILD)/$* --output-on-failure -j $(JOBS)

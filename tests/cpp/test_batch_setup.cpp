@@ -76,7 +76,8 @@ std::string differing_fields(const DateTime& a, const DateTime& b) {
   return out.str();
 }
 
-// A little over a million UTC Julian dates: 1700 to 2400 evenly, one-second
+// A little over a million UTC Julian dates (a tenth under emulation, see
+// TEMPYX_TEST_SCALE): 1700 to 2400 evenly, one-second
 // steps across both ends of the Earth-orientation table and the leap second
 // of 2016-12-31, and random dates; the windows
 // have lengths that are no multiple of the batch width, so that their
@@ -85,7 +86,7 @@ std::vector<double> julian_dates() {
   std::vector<double> jds;
   const double jd_1700 = 2341972.5;
   const double jd_2400 = 2597640.5;
-  const int even = 1000000;
+  const int even = 1000000 / TEMPYX_TEST_SCALE;
   const double step = (jd_2400 - jd_1700) / (even - 1);
   for (int i = 0; i < even; ++i) jds.push_back(i * step + jd_1700);
   for (double centre :
@@ -106,7 +107,7 @@ DateTime fields_only(double jd) {
 
 void expect_batch_equals_one_by_one(SeriesPath path) {
   const std::vector<double> jds = julian_dates();
-  ASSERT_GE(jds.size(), 1000000u);
+  ASSERT_GE(jds.size(), 1000000u / TEMPYX_TEST_SCALE);
   std::vector<DateTime> batch;
   batch.reserve(jds.size());
   for (double jd : jds) batch.push_back(fields_only(jd));

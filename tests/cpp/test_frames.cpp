@@ -326,7 +326,7 @@ TEST(CubeAsPow, EqualsPowBitForBit) {
   std::uniform_real_distribution<double> centuries(-30.0, 30.0);
   std::uniform_real_distribution<double> exponent(-1100.0, 1100.0);
   int64_t differing = 0;
-  for (int i = 0; i < 3000000; ++i) {
+  for (int i = 0; i < 3000000 / TEMPYX_TEST_SCALE; ++i) {
     const double t = centuries(random);
     const double wide = std::ldexp(centuries(random), static_cast<int>(exponent(random) / 3));
     for (double x : {t, wide, t * 1e-9}) {
