@@ -6,12 +6,22 @@ an abort.
 Each case runs in several child interpreters at once; each child's threads
 loop over one batch entry while the main thread ends the program."""
 
+import os
 import signal
 import subprocess
 import sys
 import textwrap
 
 import pytest
+
+# Under the sanitizers (make sanitize-python preloads ASan) UBSan stops the
+# child at pybind11's `catch (abi::__forced_unwind&)`, which binds a reference
+# to the unwind's exception object, null for a forced unwind: a false report
+# on the very path these tests take.  The plain runs (3.12 and 3.13) test it.
+pytestmark = pytest.mark.skipif(
+    "libasan" in os.environ.get("LD_PRELOAD", ""),
+    reason="UBSan reports pybind11's catch of the forced unwind that ends the threads",
+)
 
 # Every batch entry that lets the interpreter lock go for a while, as an
 # expression on `a`, `b` (two instants), `arr` (an array of 20000 instants)

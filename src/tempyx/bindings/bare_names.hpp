@@ -10,10 +10,9 @@
 // T's own with the bare name as its rendered name, so that their signatures,
 // docstrings and TypeError texts say "DateTime" from the start.
 
-#include <pybind11/pybind11.h>
-
 #include <utility>
 
+#include "tempyx/bindings/python.hpp"
 #include "tempyx/time/datetime.hpp"
 #include "tempyx/time/datetime_array.hpp"
 #include "tempyx/time/timedelta.hpp"

@@ -13,14 +13,13 @@
 // unwind; and whatever holds a Python reference across such a point lets it
 // go only if the thread holds the lock (Owned), leaking it otherwise.
 
-#include <pybind11/pybind11.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <optional>
 #include <utility>
 
+#include "tempyx/bindings/python.hpp"
 #include "tempyx/time/sequences.hpp"
 
 namespace tempyx::bindings {

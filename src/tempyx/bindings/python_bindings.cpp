@@ -7,7 +7,6 @@
 // long calls treat the interpreter lock and signals.
 
 #include <pybind11/eigen.h>
-#include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <pybind11/typing.h>
 
@@ -19,6 +18,7 @@
 
 #include "tempyx/bindings/bare_names.hpp"
 #include "tempyx/bindings/interpreter_lock.hpp"
+#include "tempyx/bindings/python.hpp"
 #include "tempyx/bindings/result_lists.hpp"
 #include "tempyx/bindings/sequence_caster.hpp"
 #include "tempyx/time/clock.hpp"
@@ -39,23 +39,6 @@ using tempyx::bindings::gather_field;
 using tempyx::bindings::gather_matrix;
 using tempyx::bindings::SignalPolls;
 using tempyx::bindings::without_lock;
-
-// The import-time interpreter version check runs inside PyInit_tempyx, so the
-// module must load under any interpreter for that check to be reached.  The
-// CPython functions below, used by pybind11, are absent from the other
-// versions' libpython (those of a 3.13 build from 3.12, that of a 3.12 build
-// from 3.13); weak references let the loader accept their absence (they are
-// never called there, since the check refuses those interpreters first).  Windows
-// links each module to one interpreter's DLL and has no such references.
-#if !defined(__GNUC__)
-#elif PY_VERSION_HEX >= 0x030D0000
-#pragma weak PyDict_GetItemStringRef
-#pragma weak PyObject_ClearManagedDict
-#pragma weak PyObject_VisitManagedDict
-#pragma weak PyThreadState_GetUnchecked
-#else
-#pragma weak _PyThreadState_UncheckedGet
-#endif
 
 namespace {
 

@@ -12,15 +12,6 @@
 #include "tempyx/time/sequences.hpp"
 #include "tempyx/time/storage.hpp"
 
-// Python 3.12's exception functions.  The module loads under other
-// interpreters too, so that its import-time version check can refuse them
-// (python_bindings.cpp); a weak reference lets the loader accept their
-// absence there, where they are never called.
-#if defined(__GNUC__)
-#pragma weak PyErr_GetRaisedException
-#pragma weak PyErr_SetRaisedException
-#endif
-
 namespace tempyx::bindings {
 
 namespace {

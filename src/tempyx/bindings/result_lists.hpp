@@ -8,12 +8,12 @@
 // are made, and a list that fails half-way is freed the same way.
 
 #include <pybind11/eigen.h>
-#include <pybind11/pybind11.h>
 #include <pybind11/typing.h>
 
 #include <cstddef>
 
 #include "tempyx/bindings/interpreter_lock.hpp"
+#include "tempyx/bindings/python.hpp"
 #include "tempyx/time/datetime.hpp"
 #include "tempyx/time/datetime_array.hpp"
 

@@ -4,13 +4,13 @@
 // DateTimeArray(seq).  Included before any registration that takes a
 // std::vector<DateTime>, in place of pybind11's own list conversion.
 
-#include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <cstddef>
 #include <vector>
 
 #include "tempyx/bindings/interpreter_lock.hpp"
+#include "tempyx/bindings/python.hpp"
 #include "tempyx/time/datetime.hpp"
 #include "tempyx/time/storage.hpp"
 
