@@ -28,10 +28,6 @@ namespace pybind11::detail {
 template <>
 struct type_caster<std::vector<tempyx::DateTime>>
     : list_caster<std::vector<tempyx::DateTime>, tempyx::DateTime> {
-  // Storage worth backing with huge pages, whose freeing (with the array,
-  // under the lock) is then a matter of microseconds: 8 MiB and more.
-  static constexpr size_t HUGE_PAGE_THRESHOLD = size_t{8} << 20;
-
   bool load(handle src, bool convert) {
     if (!isinstance<sequence>(src) || isinstance<bytes>(src) || isinstance<str>(src)) {
       return false;
@@ -41,7 +37,7 @@ struct type_caster<std::vector<tempyx::DateTime>>
     value.clear();
     value.reserve(static_cast<size_t>(n));
     const size_t bytes = static_cast<size_t>(n) * sizeof(tempyx::DateTime);
-    if (bytes >= HUGE_PAGE_THRESHOLD) tempyx::advise_huge_pages(value.data(), bytes);
+    if (bytes >= tempyx::HUGE_PAGE_THRESHOLD) tempyx::advise_huge_pages(value.data(), bytes);
     tempyx::bindings::Pauses pauses;
     for (Py_ssize_t i = 0; i < n; ++i) {
       const tempyx::bindings::Owned item(PySequence_GetItem(src.ptr(), i));

@@ -28,10 +28,6 @@ constexpr int32_t CHUNK = 256;
 // does not run ahead of stores.
 constexpr int32_t STORE_PREFETCH = 8;
 
-// Storage of a sequence worth backing with huge pages (which cut the page
-// faults of writing it for the first time): 8 MiB and more.
-constexpr size_t HUGE_PAGE_THRESHOLD = size_t{8} << 20;
-
 // The MemoryError of a sequence that memory cannot hold, naming the function
 // and the count.
 class SequenceTooLarge : public std::bad_alloc {

@@ -16,6 +16,11 @@ namespace tempyx {
 // of writing the range for the first time.  Only a request.
 using platform::advise_huge_pages;
 
+// Storage of instants worth backing with huge pages: 8 MiB and more.  Fewer
+// page faults when it is first written, and freeing it (with its array,
+// under the interpreter lock) takes microseconds.
+constexpr size_t HUGE_PAGE_THRESHOLD = size_t{8} << 20;
+
 // Has the kernel map the range for writing now (MADV_POPULATE_WRITE, Linux
 // 5.14 and later), taking its page faults in one call ahead of the writes.
 using platform::prefault_for_writing;
