@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tempyx/frames/nutation.hpp"
+#include "tempyx/platform/math.hpp"
 #include "tempyx/time/datetime.hpp"
 #include "tempyx/time/julian_date.hpp"
 #include "tempyx/time/sequences.hpp"
@@ -66,6 +67,53 @@ void BM_nutation_fast_portable(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_nutation_fast_portable);
+
+// The series for four instants at once, as the batch set-up evaluates it
+// (one instant per vector lane); timed per instant.
+template <void (*Batch)(const double (&)[tempyx::NUTATION_BATCH],
+                        const double (&)[tempyx::NUTATION_BATCH],
+                        tempyx::NutationTerms (&)[tempyx::NUTATION_BATCH])>
+void BM_nutation_batch(benchmark::State& state) {
+  constexpr int B = tempyx::NUTATION_BATCH;
+  const std::vector<double>& ts = centuries();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    double t[B];
+    double t3[B];
+    for (int j = 0; j < B; ++j) {
+      t[j] = ts[(i + j) % INPUT_COUNT];
+      t3[j] = t[j] * t[j] * t[j];
+    }
+    tempyx::NutationTerms terms[B];
+    Batch(t, t3, terms);
+    benchmark::DoNotOptimize(terms);
+    i = (i + B) % INPUT_COUNT;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * B);
+}
+BENCHMARK(BM_nutation_batch<tempyx::nutation_iau1980_terms_batch>)->Name("BM_nutation_batch");
+BENCHMARK(BM_nutation_batch<tempyx::detail::nutation_iau1980_terms_batch_portable>)
+    ->Name("BM_nutation_batch_portable");
+
+// The library's own sine and cosine, twenty angles per call (the five
+// arguments of four instants); timed per angle.
+void BM_sin_cos_portable(benchmark::State& state) {
+  constexpr int COUNT = 20;
+  const std::vector<double>& ts = centuries();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    double x[COUNT];
+    for (int j = 0; j < COUNT; ++j) x[j] = 8000.0 * ts[(i + j) % INPUT_COUNT];
+    double s[COUNT];
+    double c[COUNT];
+    tempyx::platform::sin_cos_portable(x, s, c, COUNT);
+    benchmark::DoNotOptimize(s);
+    benchmark::DoNotOptimize(c);
+    i = (i + COUNT) % INPUT_COUNT;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * COUNT);
+}
+BENCHMARK(BM_sin_cos_portable);
 
 void BM_nutation_direct(benchmark::State& state) {
   const std::vector<double>& ts = centuries();

@@ -170,7 +170,12 @@ TEST(BatchSetup, NutationLanesEqualTheOneInstantSeries) {
       EXPECT_PRED2(same_value, one.delta_epsilon, n[1]);
       EXPECT_PRED2(same_value, portable[j].delta_psi, one_portable.delta_psi);
       EXPECT_PRED2(same_value, portable[j].delta_epsilon, one_portable.delta_epsilon);
-      EXPECT_PRED2(same_value, portable[j].sin_omega, std::sin(tempyx::moon_node_longitude(t[j])));
+      const double omega = tempyx::moon_node_longitude(t[j]);
+      const double omegas[tempyx::TRIG_LANES] = {omega, omega, omega, omega};
+      double sin_omega[tempyx::TRIG_LANES];
+      tempyx::detail::sin_lanes_portable(omegas, sin_omega);
+      EXPECT_PRED2(same_value, portable[j].sin_omega, sin_omega[0]);
+      EXPECT_PRED2(same_value, one_portable.sin_omega, sin_omega[0]);
     }
   }
 }
@@ -178,7 +183,7 @@ TEST(BatchSetup, NutationLanesEqualTheOneInstantSeries) {
 // GAST's cosine of the mean obliquity and sine of twice the Moon's node come
 // four at a time in the many-instant set-up and one at a time in the
 // one-instant set-up and gast_iau1994: a lane's value must not depend on the
-// other lanes, and the portable form is the C library's.
+// other lanes, on either form.
 TEST(BatchSetup, TrigLanesDependOnTheirOwnAngleOnly) {
   std::mt19937_64 engine(1994);
   std::uniform_real_distribution<double> angle(-800.0, 800.0);
@@ -210,8 +215,13 @@ TEST(BatchSetup, TrigLanesDependOnTheirOwnAngleOnly) {
     for (int j = 0; j < tempyx::TRIG_LANES; ++j) {
       ASSERT_EQ(bits(s[j]), bits(tempyx::sin_of(x[j]))) << x[j];
       ASSERT_EQ(bits(c[j]), bits(tempyx::cos_of(x[j]))) << x[j];
-      ASSERT_EQ(bits(sp[j]), bits(std::sin(x[j]))) << x[j];
-      ASSERT_EQ(bits(cp[j]), bits(std::cos(x[j]))) << x[j];
+      const double alone[tempyx::TRIG_LANES] = {x[j], x[j], x[j], x[j]};
+      double sin_alone[tempyx::TRIG_LANES];
+      double cos_alone[tempyx::TRIG_LANES];
+      tempyx::detail::sin_lanes_portable(alone, sin_alone);
+      tempyx::detail::cos_lanes_portable(alone, cos_alone);
+      ASSERT_EQ(bits(sp[j]), bits(sin_alone[0])) << x[j];
+      ASSERT_EQ(bits(cp[j]), bits(cos_alone[0])) << x[j];
       ASSERT_NEAR(s[j], sp[j], 4e-16 * 800) << x[j];
       ASSERT_NEAR(c[j], cp[j], 4e-16 * 800) << x[j];
     }

@@ -238,15 +238,14 @@ TEMPYX_INLINE CosSinLanes cos_sin_lanes(const Lanes& x) {
   double c[TRIG_LANES];
   double s[TRIG_LANES];
   std::memcpy(angles, &x, sizeof angles);
-  platform::cos4(angles, c);
-  platform::sin4(angles, s);
+  platform::sin_cos4(angles, s, c);
   CosSinLanes result;
   std::memcpy(&result.c, c, sizeof c);
   std::memcpy(&result.s, s, sizeof s);
   return result;
 }
 
-// ChainTrig of one instant: four angles per platform cos4 and sin4 call,
+// ChainTrig of one instant: four angles per platform sin_cos4 call,
 // each as cos_sin would give it alone.
 ChainTrig chain_trig_of(double px_arcsec, double py_arcsec, double gmst, double delta_psi,
                         double delta_epsilon, double mean_obliquity, double centuries_tt) {
@@ -259,8 +258,7 @@ ChainTrig chain_trig_of(double px_arcsec, double py_arcsec, double gmst, double 
     for (int j = 0; j < TRIG_LANES; ++j) quad[j] = angle[k + j < FIRST_ANGLES ? k + j : k];
     double c[TRIG_LANES];
     double s[TRIG_LANES];
-    platform::cos4(quad, c);
-    platform::sin4(quad, s);
+    platform::sin_cos4(quad, s, c);
     for (int j = 0; j < TRIG_LANES && k + j < FIRST_ANGLES; ++j) first[k + j] = CosSin{c[j], s[j]};
   }
   return chain_trig<ChainTrig>(first, cos_sin(delta_psi * first[0].c));

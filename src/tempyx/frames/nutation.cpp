@@ -416,26 +416,51 @@ TEMPYX_INLINE void evaluate_terms_batch(const double (&centuries_tt)[NUTATION_BA
     x[OMEGA][j] = a.omega;
     t[j] = centuries_tt[j];
   }
-  Phasor<Lanes> slot[PLAN.slot_count];
-  base_phasors(x, slot + FIRST_BASE_SLOT);
-  Lanes psi;
-  Lanes epsilon;
-  sum_series(slot, t, psi, epsilon);
-  for (int j = 0; j < NUTATION_BATCH; ++j) {
-    terms[j] = NutationTerms{psi[j], epsilon[j], x[OMEGA][j], slot[FIRST_BASE_SLOT + OMEGA].s[j]};
+  Phasor<Lanes> base[5];
+  base_phasors(x, base);
+  // The series in passes of platform::SERIES_LANES instants (all four where
+  // the vector extension holds them; see platform/lanes.hpp).
+  using SeriesLanes = platform::SeriesLanes;
+  constexpr int PASS = platform::SERIES_LANES;
+  for (int first = 0; first < NUTATION_BATCH; first += PASS) {
+    Phasor<SeriesLanes> slot[PLAN.slot_count];
+    SeriesLanes pass_t;
+    for (int j = 0; j < PASS; ++j) {
+      for (int k = 0; k < 5; ++k) {
+        slot[FIRST_BASE_SLOT + k].c[j] = base[k].c[first + j];
+        slot[FIRST_BASE_SLOT + k].s[j] = base[k].s[first + j];
+      }
+      pass_t[j] = t[first + j];
+    }
+    SeriesLanes psi;
+    SeriesLanes epsilon;
+    sum_series(slot, pass_t, psi, epsilon);
+    for (int j = 0; j < PASS; ++j) {
+      terms[first + j] =
+          NutationTerms{psi[j], epsilon[j], x[OMEGA][first + j], base[OMEGA].s[first + j]};
+    }
   }
 }
 
-// {cos x, sin x} of each argument from the C library's sine and cosine.
-struct ScalarPhasors {
+// {cos x, sin x} of each argument from the library's own plain C++ sine and
+// cosine (platform::sin_cos_portable), all of a call's angles at once.  A
+// value depends on its own angle alone, so one instant's five and four
+// instants' twenty give the same values.
+struct PortablePhasors {
   void operator()(const double (&x)[5], Phasor<double>* out) const {
-    for (int k = 0; k < 5; ++k) out[k] = Phasor<double>{std::cos(x[k]), std::sin(x[k])};
+    double c[5];
+    double s[5];
+    platform::sin_cos_portable(x, s, c, 5);
+    for (int k = 0; k < 5; ++k) out[k] = Phasor<double>{c[k], s[k]};
   }
   void operator()(const double (&x)[5][NUTATION_BATCH], Phasor<Lanes>* out) const {
+    double c[5][NUTATION_BATCH];
+    double s[5][NUTATION_BATCH];
+    platform::sin_cos_portable(&x[0][0], &s[0][0], &c[0][0], 5 * NUTATION_BATCH);
     for (int k = 0; k < 5; ++k) {
       for (int j = 0; j < NUTATION_BATCH; ++j) {
-        out[k].c[j] = std::cos(x[k][j]);
-        out[k].s[j] = std::sin(x[k][j]);
+        out[k].c[j] = c[k][j];
+        out[k].s[j] = s[k][j];
       }
     }
   }
@@ -476,7 +501,7 @@ struct VectorPhasors {
 };
 using AvxPhasors = VectorPhasors;
 #else
-using AvxPhasors = ScalarPhasors;
+using AvxPhasors = PortablePhasors;
 #endif
 
 }  // namespace
@@ -484,13 +509,13 @@ using AvxPhasors = ScalarPhasors;
 namespace detail {
 
 NutationTerms nutation_iau1980_terms_portable(double centuries_tt, double centuries_cubed) {
-  return evaluate_terms(centuries_tt, centuries_cubed, ScalarPhasors());
+  return evaluate_terms(centuries_tt, centuries_cubed, PortablePhasors());
 }
 
 void nutation_iau1980_terms_batch_portable(const double (&centuries_tt)[NUTATION_BATCH],
                                            const double (&centuries_cubed)[NUTATION_BATCH],
                                            NutationTerms (&terms)[NUTATION_BATCH]) {
-  evaluate_terms_batch(centuries_tt, centuries_cubed, terms, ScalarPhasors());
+  evaluate_terms_batch(centuries_tt, centuries_cubed, terms, PortablePhasors());
 }
 
 std::array<double, 2> nutation_iau1980_portable(double centuries_tt) {

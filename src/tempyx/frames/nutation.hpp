@@ -66,16 +66,17 @@ void nutation_iau1980_terms_batch(const double (&centuries_tt)[NUTATION_BATCH],
 
 namespace detail {
 
-// The portable forms (plain x86-64 code, the C library's scalar sine and
-// cosine) of the two functions above, which run exactly these on CPUs
-// without AVX2.  Exposed so that both forms can be tested on any CPU.
+// The portable forms (plain C++, the library's own sine and cosine) of the
+// two functions above, which run exactly these on CPUs without AVX2 and in
+// builds without multiversioning.  Exposed so that both forms can be tested
+// on any CPU.
 NutationTerms nutation_iau1980_terms_portable(double centuries_tt, double centuries_cubed);
 void nutation_iau1980_terms_batch_portable(const double (&centuries_tt)[NUTATION_BATCH],
                                            const double (&centuries_cubed)[NUTATION_BATCH],
                                            NutationTerms (&terms)[NUTATION_BATCH]);
 
-// nutation_iau1980 as evaluated on CPUs without AVX2 (plain x86-64 code, the C
-// library's scalar sine and cosine); there nutation_iau1980 runs exactly this.
+// nutation_iau1980 as evaluated on CPUs without AVX2 (plain C++, the
+// library's own sine and cosine); there nutation_iau1980 runs exactly this.
 // Exposed so that both forms can be tested on any CPU.
 std::array<double, 2> nutation_iau1980_portable(double centuries_tt);
 

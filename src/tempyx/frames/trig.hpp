@@ -12,7 +12,8 @@ constexpr int TRIG_LANES = 4;
 // with AVX2, where the library was built with the GNU C library's vector
 // functions (libmvec, within 4 ulp), the four come from one call to them,
 // except small angles (0 < |x| <= 2^-4), which take a Taylor series within
-// 0.51 ulp; elsewhere from std::sin and std::cos, lane by lane.  Chosen once
+// 0.51 ulp; elsewhere from the library's own sine and cosine in plain C++
+// (within an ulp, the same bits on every machine).  Chosen once
 // per process by the CPU.  A lane's value depends on its own angle alone, so an
 // angle gets the same value in any lane and in any call; sin_of and cos_of
 // give that value for one angle.  No heap allocation.
@@ -23,7 +24,7 @@ double cos_of(double x);
 
 namespace detail {
 
-// The forms of CPUs without AVX2 (std::sin and std::cos lane by lane), exposed
+// The forms of CPUs without AVX2 (the library's own sine and cosine), exposed
 // so that both forms can be tested on any CPU.
 void sin_lanes_portable(const double (&x)[TRIG_LANES], double (&out)[TRIG_LANES]);
 void cos_lanes_portable(const double (&x)[TRIG_LANES], double (&out)[TRIG_LANES]);

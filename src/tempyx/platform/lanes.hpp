@@ -17,6 +17,8 @@
 //   Lanes4                      four doubles, one instant each, with lane-wise
 //                               + - * / and unary -: the GCC/clang vector
 //                               extension where present, else four plain doubles
+//   SeriesLanes, SERIES_LANES   the lanes a long evaluation takes per pass: Lanes4
+//                               with the vector extension, else two plain doubles
 //
 // TEMPYX_PORTABLE (a build option) takes the plain C++17 form of everything
 // on any compiler: no multiversioning, no vector extension.  Each lane of a
@@ -28,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #if defined(__GNUC__) || defined(__clang__)
 #define TEMPYX_INLINE __attribute__((always_inline)) inline
@@ -60,46 +63,93 @@ namespace tempyx::platform {
 
 constexpr int LANES = 4;
 
+// Doubles with lane-wise + - * / and unary -, in plain C++: each lane's
+// operation is the scalar one.
+template <int N>
+struct PlainLanes {
+  double lane[N];
+  double& operator[](int j) { return lane[j]; }
+  const double& operator[](int j) const { return lane[j]; }
+};
+
+// A loop over the lanes for four, the lanes written out for fewer: the forms
+// that GCC 12 takes into two-double vector operations (SSE2, NEON) in the
+// library's kernels, measured; the values are the same either way.
+template <int N, typename Op, int... J>
+TEMPYX_INLINE PlainLanes<N> lanewise(const PlainLanes<N>& a, const PlainLanes<N>& b, Op op,
+                                     std::integer_sequence<int, J...>) {
+  PlainLanes<N> r;
+  if constexpr (N >= 4) {
+    for (int j = 0; j < N; ++j) r.lane[j] = op(a.lane[j], b.lane[j]);
+  } else {
+    ((r.lane[J] = op(a.lane[J], b.lane[J])), ...);
+  }
+  return r;
+}
+
+template <int N, typename Op>
+TEMPYX_INLINE PlainLanes<N> lanewise(const PlainLanes<N>& a, const PlainLanes<N>& b, Op op) {
+  return lanewise(a, b, op, std::make_integer_sequence<int, N>());
+}
+
+template <int N>
+TEMPYX_INLINE PlainLanes<N> broadcast(double x) {
+  PlainLanes<N> r;
+  for (int j = 0; j < N; ++j) r.lane[j] = x;
+  return r;
+}
+
+#define TEMPYX_PLAIN_LANES_OPERATOR(op)                                                     \
+  template <int N>                                                                          \
+  TEMPYX_INLINE PlainLanes<N> operator op(const PlainLanes<N>& a, const PlainLanes<N>& b) { \
+    return lanewise(a, b, [](double x, double y) { return x op y; });                       \
+  }                                                                                         \
+  template <int N>                                                                          \
+  TEMPYX_INLINE PlainLanes<N> operator op(const PlainLanes<N>& a, double b) {               \
+    return a op broadcast<N>(b);                                                            \
+  }                                                                                         \
+  template <int N>                                                                          \
+  TEMPYX_INLINE PlainLanes<N> operator op(double a, const PlainLanes<N>& b) {               \
+    return broadcast<N>(a) op b;                                                            \
+  }                                                                                         \
+  template <int N>                                                                          \
+  TEMPYX_INLINE PlainLanes<N>& operator op##=(PlainLanes<N>& a, const PlainLanes<N>& b) {   \
+    return a = a op b;                                                                      \
+  }
+TEMPYX_PLAIN_LANES_OPERATOR(+)
+TEMPYX_PLAIN_LANES_OPERATOR(-)
+TEMPYX_PLAIN_LANES_OPERATOR(*)
+TEMPYX_PLAIN_LANES_OPERATOR(/)
+#undef TEMPYX_PLAIN_LANES_OPERATOR
+
+template <int N>
+TEMPYX_INLINE PlainLanes<N> operator-(const PlainLanes<N>& a) {
+  PlainLanes<N> r;
+  for (int j = 0; j < N; ++j) r.lane[j] = -a.lane[j];
+  return r;
+}
+
 #if TEMPYX_VECTOR_EXTENSION
 // No Lanes4 is passed or returned by value across a function boundary that
 // is not inlined (only by reference, or inside a struct): the calling
 // convention for 32-byte vectors differs with and without AVX.
 typedef double Lanes4 __attribute__((vector_size(LANES * sizeof(double))));
+
+// Instants per pass of a long evaluation with many values live at once (the
+// nutation series): all four lanes.
+using SeriesLanes = Lanes4;
 #else
-struct Lanes4 {
-  double lane[LANES];
-  double& operator[](int j) { return lane[j]; }
-  const double& operator[](int j) const { return lane[j]; }
-};
+using Lanes4 = PlainLanes<LANES>;
 
-template <typename Op>
-TEMPYX_INLINE Lanes4 lanewise(const Lanes4& a, const Lanes4& b, Op op) {
-  Lanes4 r;
-  for (int j = 0; j < LANES; ++j) r.lane[j] = op(a.lane[j], b.lane[j]);
-  return r;
-}
-
-TEMPYX_INLINE Lanes4 broadcast(double x) { return Lanes4{{x, x, x, x}}; }
-
-#define TEMPYX_LANES4_OPERATOR(op)                                                          \
-  TEMPYX_INLINE Lanes4 operator op(const Lanes4& a, const Lanes4& b) {                      \
-    return lanewise(a, b, [](double x, double y) { return x op y; });                       \
-  }                                                                                         \
-  TEMPYX_INLINE Lanes4 operator op(const Lanes4& a, double b) { return a op broadcast(b); } \
-  TEMPYX_INLINE Lanes4 operator op(double a, const Lanes4& b) { return broadcast(a) op b; } \
-  TEMPYX_INLINE Lanes4& operator op##=(Lanes4& a, const Lanes4& b) { return a = a op b; }
-TEMPYX_LANES4_OPERATOR(+)
-TEMPYX_LANES4_OPERATOR(-)
-TEMPYX_LANES4_OPERATOR(*)
-TEMPYX_LANES4_OPERATOR(/)
-#undef TEMPYX_LANES4_OPERATOR
-
-TEMPYX_INLINE Lanes4 operator-(const Lanes4& a) {
-  Lanes4 r;
-  for (int j = 0; j < LANES; ++j) r.lane[j] = -a.lane[j];
-  return r;
-}
+// In plain C++ a long evaluation with many values live at once (the nutation
+// series) takes two instants per pass: four lanes of its working set would
+// not fit the sixteen registers of two doubles of a baseline x86-64 CPU, and
+// spilling costs more than a second pass.
+using SeriesLanes = PlainLanes<2>;
 #endif
+
+constexpr int SERIES_LANES = sizeof(SeriesLanes) / sizeof(double);
+static_assert(LANES % SERIES_LANES == 0, "whole passes");
 
 // Bit j set where lane j of every x[0 .. N - 1] is finite and not zero
 // (NaN is neither).

@@ -6,9 +6,10 @@
 // with multiversioning: TEMPYX_HAVE_LIBMVEC) and the CPU has AVX2, the four
 // come from one call to them (within 4 ulp), except small angles
 // (0 < |x| <= 2^-4), which take a Taylor series within 0.51 ulp; everywhere
-// else from std::sin and std::cos, lane by lane.  A lane's value depends on
-// its own angle alone, so an angle gets the same value in any lane and in any
-// call.  No heap allocation.
+// else from the library's own sine and cosine in plain C++
+// (sin_cos_portable, within an ulp).  A lane's value depends on its own angle
+// alone, so an angle gets the same value in any lane and in any call.  No
+// heap allocation.
 
 #include <cmath>
 
@@ -45,8 +46,18 @@ constexpr bool POW_WITHIN_054_ULP = false;
 void sin4(const double (&x)[LANES], double (&out)[LANES]);
 void cos4(const double (&x)[LANES], double (&out)[LANES]);
 
-// std::sin and std::cos lane by lane: the form of every CPU and build
-// without the vector functions, callable on any.
+// Both at once: s as sin4 gives it, c as cos4 does.
+void sin_cos4(const double (&x)[LANES], double (&s)[LANES], double (&c)[LANES]);
+
+// s[j] = sin(x[j]) and c[j] = cos(x[j]) for j < count, x in radians, by the
+// library's own plain C++ form: within an ulp of the true values for
+// 0 < |x| <= 2^20, and std::sin and std::cos elsewhere (zeros, larger
+// angles, infinities, NaN).  A value depends on its own angle alone, and its
+// bits are the same on every machine.  x may not overlap s or c.
+void sin_cos_portable(const double* x, double* s, double* c, int count);
+
+// sin_cos_portable's sines or cosines of four angles: the form of every CPU
+// and build without the vector functions, callable on any.
 void sin4_portable(const double (&x)[LANES], double (&out)[LANES]);
 void cos4_portable(const double (&x)[LANES], double (&out)[LANES]);
 

@@ -9,11 +9,8 @@
 #include <string>
 
 #include "tempyx/data/leap_seconds.hpp"
+#include "tempyx/platform/clock_times.hpp"
 #include "tempyx/platform/lanes.hpp"
-
-#if TEMPYX_MULTIVERSIONING
-#include <immintrin.h>
-#endif
 
 namespace tempyx {
 
@@ -105,49 +102,22 @@ void set_time_of_day(double jd, CalendarFields& f) {
   f.nanosecond = static_cast<int32_t>((s - f.second) * 1e9);
 }
 
-// set_time_of_day of four Julian dates, each lane by the same operations (the
-// floors and integer conversions are exact, the divisions correctly rounded),
-// so every field is bit for bit set_time_of_day's.  Chosen once per process
-// by the CPU: with AVX2 the four go through vector registers together.
-#if TEMPYX_MULTIVERSIONING
-TEMPYX_FOR_CPU_DEFAULT
-#endif
+// set_time_of_day of four Julian dates, through the platform's vector form
+// where the CPU has one (bit for bit the same fields), else one by one.
 void set_times_of_day(const double* jd, CalendarFields* f) {
-  for (int j = 0; j < 4; ++j) set_time_of_day(jd[j], f[j]);
-}
-
-#if TEMPYX_MULTIVERSIONING
-TEMPYX_FOR_CPU_AVX2 void set_times_of_day(const double* jd, CalendarFields* f) {
-  const __m256d x = _mm256_loadu_pd(jd);
-  const __m256d one = _mm256_set1_pd(1.0);
-  const __m256d since_midnight =
-      _mm256_add_pd(_mm256_sub_pd(x, _mm256_floor_pd(x)), _mm256_set1_pd(0.5));
-  const __m256d before_next = _mm256_cmp_pd(since_midnight, one, _CMP_LT_OQ);
-  const __m256d day_fraction =
-      _mm256_blendv_pd(_mm256_sub_pd(since_midnight, one), since_midnight, before_next);
-  __m256d s = _mm256_mul_pd(_mm256_set1_pd(86400.0), day_fraction);
-  const __m128i hour =
-      _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_div_pd(s, _mm256_set1_pd(3600.0))));
-  s = _mm256_sub_pd(s, _mm256_mul_pd(_mm256_set1_pd(3600.0), _mm256_cvtepi32_pd(hour)));
-  const __m128i minute =
-      _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_div_pd(s, _mm256_set1_pd(60.0))));
-  s = _mm256_sub_pd(s, _mm256_mul_pd(_mm256_set1_pd(60.0), _mm256_cvtepi32_pd(minute)));
-  const __m128i second = _mm256_cvttpd_epi32(s);
-  const __m128i nanosecond = _mm256_cvttpd_epi32(
-      _mm256_mul_pd(_mm256_sub_pd(s, _mm256_cvtepi32_pd(second)), _mm256_set1_pd(1e9)));
-  alignas(16) int32_t h[4], m[4], sec[4], ns[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(h), hour);
-  _mm_store_si128(reinterpret_cast<__m128i*>(m), minute);
-  _mm_store_si128(reinterpret_cast<__m128i*>(sec), second);
-  _mm_store_si128(reinterpret_cast<__m128i*>(ns), nanosecond);
+  const double dates[platform::LANES] = {jd[0], jd[1], jd[2], jd[3]};
+  platform::ClockTimes4 times;
+  if (!platform::clock_times4(dates, times)) {
+    for (int j = 0; j < 4; ++j) set_time_of_day(jd[j], f[j]);
+    return;
+  }
   for (int j = 0; j < 4; ++j) {
-    f[j].hour = h[j];
-    f[j].minute = m[j];
-    f[j].second = sec[j];
-    f[j].nanosecond = ns[j];
+    f[j].hour = times.hour[j];
+    f[j].minute = times.minute[j];
+    f[j].second = times.second[j];
+    f[j].nanosecond = times.nanosecond[j];
   }
 }
-#endif
 
 // A Julian date inside the labels a negative leap second leaves out (the last
 // second, 23:59:59, of the day before a row whose TAI - UTC is 1 s lower)
