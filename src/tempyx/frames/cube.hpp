@@ -9,8 +9,10 @@ namespace tempyx {
 
 // std::pow(x, 3), bit for bit.
 //
-// The exact cube is formed with fused multiply-adds as c + tail (c = x*x*x
-// rounded, tail its error to within 2^-100 of the cube) and rounded once to r,
+// The exact cube is formed as c + tail (c = x*x*x rounded, tail its error to
+// within 2^-100 of the cube, from the products' exact rounding errors: fused
+// multiply-adds where the CPU has them, Dekker's split elsewhere) and rounded
+// once to r,
 // the correctly rounded cube; err is what that last rounding left out.  When
 // the exact cube lies within 0.45 ulp of r, every result within 0.54 ulp of
 // the exact cube is r: that is the error bound of the GNU C library's pow

@@ -22,12 +22,18 @@ void cos_lanes(const double (&x)[TRIG_LANES], double (&out)[TRIG_LANES]);
 double sin_of(double x);
 double cos_of(double x);
 
+// cos_lanes(a) and sin_lanes(b) in one call.
+void cos_sin_lanes(const double (&a)[TRIG_LANES], const double (&b)[TRIG_LANES],
+                   double (&cos_a)[TRIG_LANES], double (&sin_b)[TRIG_LANES]);
+
 namespace detail {
 
 // The forms of CPUs without AVX2 (the library's own sine and cosine), exposed
 // so that both forms can be tested on any CPU.
 void sin_lanes_portable(const double (&x)[TRIG_LANES], double (&out)[TRIG_LANES]);
 void cos_lanes_portable(const double (&x)[TRIG_LANES], double (&out)[TRIG_LANES]);
+void cos_sin_lanes_portable(const double (&a)[TRIG_LANES], const double (&b)[TRIG_LANES],
+                            double (&cos_a)[TRIG_LANES], double (&sin_b)[TRIG_LANES]);
 
 }  // namespace detail
 

@@ -12,8 +12,9 @@
 //   TEMPYX_KERNEL               one definition compiled for AVX2 and for the base
 //                               x86-64 level, chosen by the CPU (nothing elsewhere)
 //   TEMPYX_KERNEL_FMA           the same for the fused multiply-add level
-//   TEMPYX_FOR_CPU_DEFAULT,     the base and AVX2 versions of a function defined
-//   TEMPYX_FOR_CPU_AVX2         twice under one name (only with multiversioning)
+//   TEMPYX_FOR_CPU_DEFAULT,     the base and AVX2 (or FMA) versions of a function
+//   TEMPYX_FOR_CPU_AVX2,        defined twice under one name (only with
+//   TEMPYX_FOR_CPU_FMA          multiversioning)
 //   Lanes4                      four doubles, one instant each, with lane-wise
 //                               + - * / and unary -: the GCC/clang vector
 //                               extension where present, else four plain doubles
@@ -47,6 +48,7 @@
 #define TEMPYX_KERNEL_FMA __attribute__((target_clones("fma", "default")))
 #define TEMPYX_FOR_CPU_DEFAULT __attribute__((target("default")))
 #define TEMPYX_FOR_CPU_AVX2 __attribute__((target("avx2")))
+#define TEMPYX_FOR_CPU_FMA __attribute__((target("fma")))
 #else
 #define TEMPYX_MULTIVERSIONING 0
 #define TEMPYX_KERNEL

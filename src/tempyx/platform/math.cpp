@@ -183,6 +183,22 @@ void sin4_portable(const double (&x)[LANES], double (&out)[LANES]) {
   sin_cos_portable(x, out, unused, LANES);
 }
 
+void cos_sin4_portable(const double (&a)[LANES], const double (&b)[LANES],
+                       double (&cos_a)[LANES], double (&sin_b)[LANES]) {
+  double x[2 * LANES];
+  double s[2 * LANES];
+  double c[2 * LANES];
+  for (int j = 0; j < LANES; ++j) {
+    x[j] = a[j];
+    x[LANES + j] = b[j];
+  }
+  sin_cos_portable(x, s, c, 2 * LANES);
+  for (int j = 0; j < LANES; ++j) {
+    cos_a[j] = c[j];
+    sin_b[j] = s[LANES + j];
+  }
+}
+
 void cos4_portable(const double (&x)[LANES], double (&out)[LANES]) {
   double unused[LANES];
   sin_cos_portable(x, unused, out, LANES);
@@ -200,6 +216,11 @@ TEMPYX_FOR_CPU_DEFAULT void sin4_for_cpu(const double (&x)[LANES], double (&out)
 
 TEMPYX_FOR_CPU_DEFAULT void cos4_for_cpu(const double (&x)[LANES], double (&out)[LANES]) {
   cos4_portable(x, out);
+}
+
+TEMPYX_FOR_CPU_DEFAULT void cos_sin4_for_cpu(const double (&a)[LANES], const double (&b)[LANES],
+                                             double (&cos_a)[LANES], double (&sin_b)[LANES]) {
+  cos_sin4_portable(a, b, cos_a, sin_b);
 }
 
 TEMPYX_FOR_CPU_DEFAULT void sin_cos4_for_cpu(const double (&x)[LANES], double (&s)[LANES],
@@ -269,6 +290,12 @@ TEMPYX_FOR_CPU_AVX2 void cos4_for_cpu(const double (&x)[LANES], double (&out)[LA
   lanes_avx2<cos_small, _ZGVdN4v_cos>(x, out);
 }
 
+TEMPYX_FOR_CPU_AVX2 void cos_sin4_for_cpu(const double (&a)[LANES], const double (&b)[LANES],
+                                          double (&cos_a)[LANES], double (&sin_b)[LANES]) {
+  lanes_avx2<cos_small, _ZGVdN4v_cos>(a, cos_a);
+  lanes_avx2<sin_small, _ZGVdN4v_sin>(b, sin_b);
+}
+
 TEMPYX_FOR_CPU_AVX2 void sin_cos4_for_cpu(const double (&x)[LANES], double (&s)[LANES],
                                           double (&c)[LANES]) {
   lanes_avx2<sin_small, _ZGVdN4v_sin>(x, s);
@@ -282,10 +309,20 @@ void cos4_for_cpu(const double (&x)[LANES], double (&out)[LANES]) { cos4_portabl
 void sin_cos4_for_cpu(const double (&x)[LANES], double (&s)[LANES], double (&c)[LANES]) {
   sin_cos_portable(x, s, c, LANES);
 }
+
+void cos_sin4_for_cpu(const double (&a)[LANES], const double (&b)[LANES], double (&cos_a)[LANES],
+                      double (&sin_b)[LANES]) {
+  cos_sin4_portable(a, b, cos_a, sin_b);
+}
 #endif
 
 void sin_cos4(const double (&x)[LANES], double (&s)[LANES], double (&c)[LANES]) {
   sin_cos4_for_cpu(x, s, c);
+}
+
+void cos_sin4(const double (&a)[LANES], const double (&b)[LANES], double (&cos_a)[LANES],
+              double (&sin_b)[LANES]) {
+  cos_sin4_for_cpu(a, b, cos_a, sin_b);
 }
 
 void sin4(const double (&x)[LANES], double (&out)[LANES]) { sin4_for_cpu(x, out); }

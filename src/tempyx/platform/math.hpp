@@ -49,6 +49,11 @@ void cos4(const double (&x)[LANES], double (&out)[LANES]);
 // Both at once: s as sin4 gives it, c as cos4 does.
 void sin_cos4(const double (&x)[LANES], double (&s)[LANES], double (&c)[LANES]);
 
+// The cosines of a as cos4 gives them and the sines of b as sin4 does, in one
+// call (the plain form takes the eight angles together).
+void cos_sin4(const double (&a)[LANES], const double (&b)[LANES], double (&cos_a)[LANES],
+              double (&sin_b)[LANES]);
+
 // s[j] = sin(x[j]) and c[j] = cos(x[j]) for j < count, x in radians, by the
 // library's own plain C++ form: within an ulp of the true values for
 // 0 < |x| <= 2^20, and std::sin and std::cos elsewhere (zeros, larger
@@ -59,7 +64,39 @@ void sin_cos_portable(const double* x, double* s, double* c, int count);
 // sin_cos_portable's sines or cosines of four angles: the form of every CPU
 // and build without the vector functions, callable on any.
 void sin4_portable(const double (&x)[LANES], double (&out)[LANES]);
+void cos_sin4_portable(const double (&a)[LANES], const double (&b)[LANES],
+                       double (&cos_a)[LANES], double (&sin_b)[LANES]);
 void cos4_portable(const double (&x)[LANES], double (&out)[LANES]);
+
+// Whether the build's target has fused multiply-adds in hardware (aarch64,
+// x86-64 built for FMA): then std::fma is one instruction.
+#if defined(__FP_FAST_FMA) || defined(FP_FAST_FMA)
+constexpr bool HARDWARE_FMA = true;
+#else
+constexpr bool HARDWARE_FMA = false;
+#endif
+
+// a * b = p + e exactly, p the rounded product, for |a|, |b| and |a b| well
+// inside the normal range (no overflow, and e not subnormal).  With Fused,
+// e from one fused multiply-add (std::fma, for code compiled for a CPU that
+// has it); else from Dekker's split of each factor into two halves of 26
+// bits, in plain arithmetic (the library is compiled without contraction).
+template <bool Fused>
+TEMPYX_INLINE void two_product(double a, double b, double& p, double& e) {
+  p = a * b;
+  if constexpr (Fused) {
+    e = std::fma(a, b, -p);
+  } else {
+    constexpr double SPLITTER = 134217729.0;  // 2^27 + 1
+    const double ca = SPLITTER * a;
+    const double a_high = ca - (ca - a);
+    const double a_low = a - a_high;
+    const double cb = SPLITTER * b;
+    const double b_high = cb - (cb - b);
+    const double b_low = b - b_high;
+    e = ((a_high * b_high - p) + a_high * b_low + a_low * b_high) + a_low * b_low;
+  }
+}
 
 #ifdef TEMPYX_HAVE_LIBMVEC
 // libmvec's cosines and sines of x[0 .. 3] into c and s, for code compiled

@@ -179,11 +179,9 @@ void sidereal_trig(SeriesPath path, const double (&mean_obliquity)[TRIG_LANES],
                    const double (&two_omega)[TRIG_LANES], double (&out_cos)[TRIG_LANES],
                    double (&out_sin)[TRIG_LANES]) {
   if (path == SeriesPath::portable) {
-    detail::cos_lanes_portable(mean_obliquity, out_cos);
-    detail::sin_lanes_portable(two_omega, out_sin);
+    detail::cos_sin_lanes_portable(mean_obliquity, two_omega, out_cos, out_sin);
   } else {
-    cos_lanes(mean_obliquity, out_cos);
-    sin_lanes(two_omega, out_sin);
+    cos_sin_lanes(mean_obliquity, two_omega, out_cos, out_sin);
   }
 }
 
