@@ -56,12 +56,15 @@ std::vector<double> test_angles() {
   return x;
 }
 
-// Against the long double sine and cosine where long double carries at
-// least 64 bits (x86-64 Linux, aarch64), against the double ones with a
-// second ulp of room elsewhere.
+// Against the GNU C library's long double sine and cosine (64 or 113 bits,
+// and accurate to their last bit or so).  Other C libraries are no such
+// reference (the x87 fsin behind MinGW's sinl is off by far more near
+// multiples of pi); there the table below shows the same bits.
 TEST(PlatformMath, SineAndCosineStayWithinAnUlp) {
-  constexpr bool wide = std::numeric_limits<long double>::digits >= 64;
-  const double tolerance = wide ? 1.0 : 2.0;
+#if !defined(__GLIBC__)
+  GTEST_SKIP() << "needs the GNU C library's long double sine and cosine as the reference";
+#else
+  static_assert(std::numeric_limits<long double>::digits >= 64, "a wider long double");
   const std::vector<double> x = test_angles();
   std::vector<double> s(x.size());
   std::vector<double> c(x.size());
@@ -75,16 +78,47 @@ TEST(PlatformMath, SineAndCosineStayWithinAnUlp) {
   double worst_cos = 0;
   for (size_t i = 0; i < x.size(); ++i) {
     const long double angle = x[i];
-    const long double true_sin = wide ? std::sin(angle) : std::sin(x[i]);
-    const long double true_cos = wide ? std::cos(angle) : std::cos(x[i]);
-    const double es = ulps(s[i], true_sin);
-    const double ec = ulps(c[i], true_cos);
-    ASSERT_LE(es, tolerance) << "sin " << x[i];
-    ASSERT_LE(ec, tolerance) << "cos " << x[i];
+    const double es = ulps(s[i], std::sin(angle));
+    const double ec = ulps(c[i], std::cos(angle));
+    ASSERT_LE(es, 1.0) << "sin " << x[i];
+    ASSERT_LE(ec, 1.0) << "cos " << x[i];
     worst_sin = std::max(worst_sin, es);
     worst_cos = std::max(worst_cos, ec);
   }
   std::cout << "largest error: sin " << worst_sin << " ulp, cos " << worst_cos << " ulp\n";
+#endif
+}
+
+// The same bits on every machine and C library: values of this form written
+// down on x86-64 Linux (all but one, cos 1047.19..., the correctly rounded
+// value; that one is an ulp off, within the form's bound).
+TEST(PlatformMath, TheSameBitsOnEveryMachine) {
+  struct Case {
+    double x;
+    std::uint64_t sin_bits;
+    std::uint64_t cos_bits;
+  };
+  const Case cases[] = {
+      {0x1.a2e9395ca7c4p-2, 0x3fd9752e50f4b399u, 0x3fed5c0357681ef3u},
+      {0x1.175a261a942f8p+1, 0x3fea32d71f637ff7u, 0xbfe25ff381ccc554u},
+      {-0x1p-1, 0xbfdeaee8744b05f0u, 0x3fec1528065b7d50u},
+      {0x1.5798ee2308c3ap-27, 0x3e45798ee2308c3au, 0x3ff0000000000000u},
+      {0x1.921fb54442d18p+1, 0x3ca1a62633145c07u, 0xbff0000000000000u},
+      {0x1.921fb54442d18p+0, 0x3ff0000000000000u, 0x3c91a62633145c07u},
+      {0x1.389p+11, 0xbfca66c2c986ecc8u, 0x3fef4fd8f4fc8e35u},
+      {-0x1.88b2f704a9409p+12, 0x3d669e20a6f0f0efu, 0x3ff0000000000000u},
+      {0x1.05cca4adc62b1p+10, 0xbfebb67ae8584c1du, 0xbfe00000000000f4u},
+      {0x1p+20, 0x3fd526ccb2fc8656u, 0x3fee33ada92fe2aeu},
+      {0x1.e240c9fbe76c9p+16, 0xbfeff50e60ab53f9u, 0x3faa74d27c41b22au},
+      {-0x1.e847ep+19, 0x3fef4677c48458b4u, 0x3fcb165cde80ddd4u},
+  };
+  for (const Case& k : cases) {
+    double s;
+    double c;
+    sin_cos_portable(&k.x, &s, &c, 1);
+    EXPECT_EQ(bits(s), k.sin_bits) << k.x;
+    EXPECT_EQ(bits(c), k.cos_bits) << k.x;
+  }
 }
 
 // A value depends on its angle alone: the same bits as the angle's own call,
