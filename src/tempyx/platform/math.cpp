@@ -183,8 +183,8 @@ void sin4_portable(const double (&x)[LANES], double (&out)[LANES]) {
   sin_cos_portable(x, out, unused, LANES);
 }
 
-void cos_sin4_portable(const double (&a)[LANES], const double (&b)[LANES],
-                       double (&cos_a)[LANES], double (&sin_b)[LANES]) {
+void cos_sin4_portable(const double (&a)[LANES], const double (&b)[LANES], double (&cos_a)[LANES],
+                       double (&sin_b)[LANES]) {
   double x[2 * LANES];
   double s[2 * LANES];
   double c[2 * LANES];

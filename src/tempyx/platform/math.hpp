@@ -64,8 +64,8 @@ void sin_cos_portable(const double* x, double* s, double* c, int count);
 // sin_cos_portable's sines or cosines of four angles: the form of every CPU
 // and build without the vector functions, callable on any.
 void sin4_portable(const double (&x)[LANES], double (&out)[LANES]);
-void cos_sin4_portable(const double (&a)[LANES], const double (&b)[LANES],
-                       double (&cos_a)[LANES], double (&sin_b)[LANES]);
+void cos_sin4_portable(const double (&a)[LANES], const double (&b)[LANES], double (&cos_a)[LANES],
+                       double (&sin_b)[LANES]);
 void cos4_portable(const double (&x)[LANES], double (&out)[LANES]);
 
 // Whether the build's target has fused multiply-adds in hardware (aarch64,
