@@ -416,28 +416,39 @@ TEMPYX_INLINE void evaluate_terms_batch(const double (&centuries_tt)[NUTATION_BA
     x[OMEGA][j] = a.omega;
     t[j] = centuries_tt[j];
   }
-  Phasor<Lanes> base[5];
-  base_phasors(x, base);
   // The series in passes of platform::SERIES_LANES instants (all four where
   // the vector extension holds them; see platform/lanes.hpp).
   using SeriesLanes = platform::SeriesLanes;
   constexpr int PASS = platform::SERIES_LANES;
-  for (int first = 0; first < NUTATION_BATCH; first += PASS) {
-    Phasor<SeriesLanes> slot[PLAN.slot_count];
-    SeriesLanes pass_t;
-    for (int j = 0; j < PASS; ++j) {
-      for (int k = 0; k < 5; ++k) {
-        slot[FIRST_BASE_SLOT + k].c[j] = base[k].c[first + j];
-        slot[FIRST_BASE_SLOT + k].s[j] = base[k].s[first + j];
-      }
-      pass_t[j] = t[first + j];
+  if constexpr (PASS == NUTATION_BATCH) {
+    Phasor<Lanes> slot[PLAN.slot_count];
+    base_phasors(x, slot + FIRST_BASE_SLOT);
+    Lanes psi;
+    Lanes epsilon;
+    sum_series(slot, t, psi, epsilon);
+    for (int j = 0; j < NUTATION_BATCH; ++j) {
+      terms[j] = NutationTerms{psi[j], epsilon[j], x[OMEGA][j], slot[FIRST_BASE_SLOT + OMEGA].s[j]};
     }
-    SeriesLanes psi;
-    SeriesLanes epsilon;
-    sum_series(slot, pass_t, psi, epsilon);
-    for (int j = 0; j < PASS; ++j) {
-      terms[first + j] =
-          NutationTerms{psi[j], epsilon[j], x[OMEGA][first + j], base[OMEGA].s[first + j]};
+  } else {
+    Phasor<Lanes> base[5];
+    base_phasors(x, base);
+    for (int first = 0; first < NUTATION_BATCH; first += PASS) {
+      Phasor<SeriesLanes> slot[PLAN.slot_count];
+      SeriesLanes pass_t;
+      for (int j = 0; j < PASS; ++j) {
+        for (int k = 0; k < 5; ++k) {
+          slot[FIRST_BASE_SLOT + k].c[j] = base[k].c[first + j];
+          slot[FIRST_BASE_SLOT + k].s[j] = base[k].s[first + j];
+        }
+        pass_t[j] = t[first + j];
+      }
+      SeriesLanes psi;
+      SeriesLanes epsilon;
+      sum_series(slot, pass_t, psi, epsilon);
+      for (int j = 0; j < PASS; ++j) {
+        terms[first + j] =
+            NutationTerms{psi[j], epsilon[j], x[OMEGA][first + j], base[OMEGA].s[first + j]};
+      }
     }
   }
 }
