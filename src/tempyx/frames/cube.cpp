@@ -41,15 +41,19 @@ TEMPYX_INLINE double cube_with(double x) {
 
 // With fused multiply-adds where the CPU has them (chosen once per process
 // where the platform multiversions, or where the build targets them), else
-// Dekker's products.
+// Dekker's products.  The versions carry their own name, called from
+// cube_as_pow in this file: a caller in another file would bind to the base
+// version alone.
 #if TEMPYX_MULTIVERSIONING
-TEMPYX_FOR_CPU_DEFAULT double cube_as_pow(double x) { return cube_with<false>(x); }
+TEMPYX_FOR_CPU_DEFAULT double cube_for_cpu(double x) { return cube_with<false>(x); }
 
 // Clang calls the FMA version unused, since only its dispatcher calls it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
-TEMPYX_FOR_CPU_FMA double cube_as_pow(double x) { return cube_with<true>(x); }
+TEMPYX_FOR_CPU_FMA double cube_for_cpu(double x) { return cube_with<true>(x); }
 #pragma GCC diagnostic pop
+
+double cube_as_pow(double x) { return cube_for_cpu(x); }
 #else
 double cube_as_pow(double x) { return cube_with<platform::HARDWARE_FMA>(x); }
 #endif
