@@ -43,7 +43,8 @@ def make(workdir: Path, *args: str, fail: bool = False) -> tuple[str, list[list[
     record.unlink(missing_ok=True)
     env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
     env.update(RECORD=str(record), FAIL_BUILD="1" if fail else "")
-    for name in ("EOP_FILE", "LEAP_SECONDS_FILE", "BUILTIN_TABLES", "PYTHONPATH"):
+    # Nothing of an outer make (its table choice, a sanitizer run's preload) reaches it.
+    for name in ("EOP_FILE", "LEAP_SECONDS_FILE", "BUILTIN_TABLES", "PYTHONPATH", "LD_PRELOAD"):
         env.pop(name, None)
     run = subprocess.run(
         ["make", "-f", str(ROOT / "Makefile"), "-C", str(workdir), "--no-print-directory",
