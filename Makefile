@@ -1,4 +1,5 @@
-# tempyx: `make run` builds, installs into .venv and runs the tour;
+# tempyx: `make run` builds, installs into .venv and runs the tour (with the
+# tables of `make current` once that has run, until `make builtin`);
 # `make test` runs the whole suite (Python and C++, the C++ suite also on the
 # portable build) and a short fuzzing run; `make test-cross` builds and runs
 # the C++ suite for aarch64 (GCC and clang, under qemu-user), x86-64 clang and
@@ -229,8 +230,8 @@ test-crafted: deps
 	$(VPY) tests/crafted/make_files.py $(CRAFTED_BUILD)/files
 	flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation \
 	  --no-deps --upgrade --target $(CRAFTED_BUILD)/site -C build-dir=$(CRAFTED_BUILD)/build \
-	  -C cmake.define.TEMPYX_EOP_FILE=$(CURDIR)/$(CRAFTED_BUILD)/files/finals.all \
-	  -C cmake.define.TEMPYX_LEAP_SECONDS_FILE=$(CURDIR)/$(CRAFTED_BUILD)/files/Leap_Second.dat .
+	  -C "cmake.define.TEMPYX_EOP_FILE=$(CURDIR)/$(CRAFTED_BUILD)/files/finals.all" \
+	  -C "cmake.define.TEMPYX_LEAP_SECONDS_FILE=$(CURDIR)/$(CRAFTED_BUILD)/files/Leap_Second.dat" .
 	TEMPYX_TEST_CRAFTED=$(CRAFTED_BUILD) PYTHONPATH=$(CRAFTED_BUILD)/site $(VPY) -m pytest -q \
 	  -p no:cacheprovider tests/crafted
 
