@@ -1,4 +1,5 @@
-# tempyx: `make run` builds, installs into .venv and runs the tour;
+# tempyx: `make run` builds, installs into .venv and runs the tour (with the
+# tables of `make current` once that has run, until `make builtin`);
 # `make test` runs the whole suite (Python and C++, the C++ suite also on the
 # portable build) and a short fuzzing run; `make test-cross` builds and runs
 # the C++ suite for aarch64 (GCC and clang, under qemu-user), x86-64 clang and
@@ -41,7 +42,7 @@ apt_ensure = missing=""; for p in $(1); do \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
 	fi
 
-.PHONY: current test-current test-crafted run test install deps system-deps test-python test-stubs test-cpp bench clean dist test-dist \
+.PHONY: current builtin test-current test-crafted run test install deps system-deps test-python test-stubs test-cpp bench clean dist test-dist \
 	install-3.13 test-python-3.13 test-portable test-cross \
 	fuzz-deps fuzz-build fuzz fuzz-smoke sanitize sanitize-cpp sanitize-python
 
@@ -71,16 +72,31 @@ deps: $(VENV)/.deps
 # Serialised with a lock so that parallel invocations never install half a build.
 # pip runs verbosely into build/install.log (shown whole if the build fails);
 # then the lines in which the build says what tables it compiled in, and any
-# warning about them (an expired leap-second file), are shown.
+# warning about them (an expired leap-second file), are shown.  The tables are
+# those of TABLES_CHOICE (see "Earth orientation and leap seconds" below).
 install: deps
 	@mkdir -p build
-	@echo "building and installing tempyx into $(VENV) (log: build/install.log)"
-	@flock build/.install.lock $(VPY) -m pip install -v --no-build-isolation --no-deps $(TABLE_FILES) . \
-	  >build/install.log 2>&1 || { cat build/install.log; exit 1; }
+	@$(CHOOSE_TABLES); \
+	echo "building and installing tempyx into $(VENV) (log: build/install.log)"; \
+	flock build/.install.lock $(VPY) -m pip install -v --no-build-isolation --no-deps \
+	  "$${table_files[@]}" . >build/install.log 2>&1 || { cat build/install.log; \
+	  if [ "$$choice" = kept ]; then echo "tempyx: the build took the table files of" \
+	    "$(TABLES_CHOICE); 'make builtin' goes back to the built-in tables"; fi; exit 1; }; \
+	$(KEEP_TABLES_CHOICE)
 	@$(TABLES_SUMMARY) build/install.log
 
+# The Python suite expects the built-in tables: while .venv holds tables from
+# files (TABLES_CHOICE), it runs against a build with the built-in tables in
+# a target directory of its own, and .venv keeps the tables chosen.
+BUILTIN_BUILD := build/builtin
 test-python: install
-	$(VPY) -m pytest -q
+	@if [ -f $(TABLES_CHOICE) ]; then \
+	  echo "$(VENV) holds the tables of $(TABLES_CHOICE): the suite runs on a build with the" \
+	    "built-in tables in $(BUILTIN_BUILD)"; \
+	  flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation --no-deps --upgrade \
+	    --target $(BUILTIN_BUILD)/site -C build-dir=$(BUILTIN_BUILD)/build . && \
+	  PYTHONPATH=$(BUILTIN_BUILD)/site $(VPY) -m pytest -q -p no:cacheprovider; \
+	else $(VPY) -m pytest -q; fi
 
 # The installed type stubs (tempyx-stubs) must describe the installed module.
 test-stubs: install
@@ -93,7 +109,7 @@ $(VENV313)/.deps: requirements-dev.txt
 
 install-3.13: $(VENV313)/.deps
 	@mkdir -p build
-	flock build/.install.lock $(VPY313) -m pip install -q --no-build-isolation --no-deps $(TABLE_FILES) .
+	flock build/.install.lock $(VPY313) -m pip install -q --no-build-isolation --no-deps .
 
 test-python-3.13: install-3.13
 	$(VPY313) -m pytest -q -p no:cacheprovider
@@ -144,16 +160,40 @@ test-cross-%:
 
 # Earth orientation and leap seconds from IERS files instead of the built-in
 # tables: `make install EOP_FILE=path/finals2000A.all LEAP_SECONDS_FILE=path/Leap_Second.dat`
-# (either alone too; a later plain `make install` restores the built-in tables).
-# `make current` does it with the files of astropy-iers-data, upgraded first.
-# A relative path is taken from the repository (the source directory), as by
-# CMake itself.
+# (either alone too, the other table then built in).  `make current` does it
+# with the files of astropy-iers-data, upgraded first.  A relative path is taken
+# from the repository (the source directory), as by CMake itself; paths may
+# hold spaces.  The choice is kept in TABLES_CHOICE once the install succeeds,
+# and every later `make install` (so `make run` and `make test`) builds with
+# the same files, until files are named again or `make builtin` (or
+# `make install BUILTIN_TABLES=1`) goes back to the built-in tables.
 EOP_FILE ?=
 LEAP_SECONDS_FILE ?=
-# Quoted, so that a ';' in a path reaches CMake, which refuses it as given.
-TABLE_FILES = $(if $(EOP_FILE),-C 'cmake.define.TEMPYX_EOP_FILE=$(abspath $(EOP_FILE))') \
-	$(if $(LEAP_SECONDS_FILE),-C 'cmake.define.TEMPYX_LEAP_SECONDS_FILE=$(abspath $(LEAP_SECONDS_FILE))')
-IERS_DATA_FILE = $$($(VPY) -c 'import astropy_iers_data as d; print(d.$(1))')
+BUILTIN_TABLES ?=
+# The recipes read the paths from the environment, whatever they hold.
+export EOP_FILE LEAP_SECONDS_FILE BUILTIN_TABLES
+TABLES_CHOICE := build/tables.choice
+# $(CHOOSE_TABLES): sets the bash array table_files to pip's options for the
+# chosen files, and choice to what KEEP_TABLES_CHOICE does with TABLES_CHOICE
+# after a successful install (new: write it, kept: leave it, builtin: remove it).
+CHOOSE_TABLES = absolute() { case "$$1" in ""|/*) printf '%s' "$$1";; *) printf '%s/%s' "$$PWD" "$$1";; esac; }; \
+	if [ -n "$$BUILTIN_TABLES" ]; then choice=builtin eop= leap=; \
+	elif [ -n "$$EOP_FILE$$LEAP_SECONDS_FILE" ]; then \
+	  choice=new eop=$$(absolute "$$EOP_FILE") leap=$$(absolute "$$LEAP_SECONDS_FILE"); \
+	elif [ -f $(TABLES_CHOICE) ]; then \
+	  choice=kept eop=$$(sed -n 's/^EOP_FILE=//p' $(TABLES_CHOICE)) \
+	    leap=$$(sed -n 's/^LEAP_SECONDS_FILE=//p' $(TABLES_CHOICE)); \
+	  echo "tempyx: building with the table files chosen before ($(TABLES_CHOICE)):" \
+	    "EOP_FILE=$${eop:-(built in)} LEAP_SECONDS_FILE=$${leap:-(built in)}"; \
+	else choice=builtin eop= leap=; fi; \
+	case "$$eop$$leap" in *$$'\n'*) echo "tempyx: a table file's path holds a line break"; exit 1;; esac; \
+	table_files=(); \
+	if [ -n "$$eop" ]; then table_files+=(-C "cmake.define.TEMPYX_EOP_FILE=$$eop"); fi; \
+	if [ -n "$$leap" ]; then table_files+=(-C "cmake.define.TEMPYX_LEAP_SECONDS_FILE=$$leap"); fi
+KEEP_TABLES_CHOICE = case $$choice in \
+	  new) printf 'EOP_FILE=%s\nLEAP_SECONDS_FILE=%s\n' "$$eop" "$$leap" >$(TABLES_CHOICE);; \
+	  builtin) rm -f $(TABLES_CHOICE);; esac
+IERS_DATA_FILE = "$$($(VPY) -c 'import astropy_iers_data as d; print(d.$(1))')"
 # The build's own lines about its tables, from a verbose pip log.
 TABLES_SUMMARY = sed -n -e 's/^ *-- \(tempyx: .*\)$$/\1/p' -e 's/^ *\(tempyx: warning: .*\)$$/\1/p'
 current: deps
@@ -162,6 +202,10 @@ current: deps
 	  LEAP_SECONDS_FILE=$(call IERS_DATA_FILE,IERS_LEAP_SECOND_FILE)
 	@echo "tempyx installed in $(VENV) with the tables of astropy-iers-data" \
 	  "$$($(VPY) -c 'import importlib.metadata as m; print(m.version("astropy-iers-data"))')"
+
+# Back to the built-in tables: forgets the files chosen before and installs.
+builtin: export BUILTIN_TABLES := 1
+builtin: install
 
 # A build with tables generated from astropy-iers-data's files, installed into
 # its own target directory and checked against those files.
@@ -186,8 +230,8 @@ test-crafted: deps
 	$(VPY) tests/crafted/make_files.py $(CRAFTED_BUILD)/files
 	flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation \
 	  --no-deps --upgrade --target $(CRAFTED_BUILD)/site -C build-dir=$(CRAFTED_BUILD)/build \
-	  -C cmake.define.TEMPYX_EOP_FILE=$(CURDIR)/$(CRAFTED_BUILD)/files/finals.all \
-	  -C cmake.define.TEMPYX_LEAP_SECONDS_FILE=$(CURDIR)/$(CRAFTED_BUILD)/files/Leap_Second.dat .
+	  -C "cmake.define.TEMPYX_EOP_FILE=$(CURDIR)/$(CRAFTED_BUILD)/files/finals.all" \
+	  -C "cmake.define.TEMPYX_LEAP_SECONDS_FILE=$(CURDIR)/$(CRAFTED_BUILD)/files/Leap_Second.dat" .
 	TEMPYX_TEST_CRAFTED=$(CRAFTED_BUILD) PYTHONPATH=$(CRAFTED_BUILD)/site $(VPY) -m pytest -q \
 	  -p no:cacheprovider tests/crafted
 

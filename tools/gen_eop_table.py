@@ -20,7 +20,8 @@ Two tables:
 * --whole-file: every row from the file's first to its last row that has
   UT1-UTC and both pole coordinates (observed and predicted), values exactly
   as written.  The build uses this for the TEMPYX_EOP_FILE option.  Rows
-  after it that predict UT1-UTC without the pole are left out and counted.
+  after it (UT1-UTC without the pole, the pole without UT1-UTC, no values)
+  are left out and counted.
 
 The source's "// Summary:" line says what the table holds (span, last
 observed day, predictions left out); the build prints it, and with
@@ -45,6 +46,7 @@ from pathlib import Path
 from iers_files import (
     EopRow,
     Finals,
+    LeftOut,
     TableError,
     column,
     literal,
@@ -88,18 +90,19 @@ def last_observed(rows: list[EopRow]) -> int:
     return observed[-1] if observed else rows[0].mjd - 1
 
 
-def summary(rows: list[EopRow], origin: str, dropped_ut1_rows: int | None) -> str:
-    """One line on what the table holds; dropped_ut1_rows None for the built-in
-    table, which is a fixed span of its file."""
+def summary(rows: list[EopRow], origin: str, left_out: LeftOut | None) -> str:
+    """One line on what the table holds; left_out None for the built-in table,
+    which is a fixed span of its file."""
     first, last, observed = rows[0].mjd, rows[-1].mjd, last_observed(rows)
     text = (
         f"Earth orientation: {origin}, MJD {first} ({mjd_to_date(first)}) to {last} "
         f"({mjd_to_date(last)}), observed to MJD {observed} ({mjd_to_date(observed)})"
     )
-    if dropped_ut1_rows is not None:
+    if left_out is not None:
         text += (
-            f"; {dropped_ut1_rows} UT1-UTC predictions after the last row with both pole "
-            "values left out"
+            f"; left out after the last row with UT1-UTC and both pole values: "
+            f"{left_out.ut1_only} rows with UT1-UTC but not the pole, {left_out.pole_only} "
+            f"with the pole but not UT1-UTC, {left_out.blank} without values"
         )
     return text
 
@@ -159,7 +162,7 @@ def main(argv: list[str]) -> int:
     finals: Finals = read_finals(args.finals)
     rows = finals.rows
     if args.whole_file:
-        line = summary(rows, f"from {args.finals}", finals.dropped_ut1_rows)
+        line = summary(rows, f"from {args.finals}", finals.left_out)
         text = render(
             rows,
             str(args.finals),

@@ -109,7 +109,10 @@ def main(argv: list[str]) -> int:
     table = read_leap_seconds(args.leap_seconds)
     source = shown(args.leap_seconds)
     builtin = args.leap_seconds.resolve() == DEFAULT_INPUT
-    line = summary(table, f"the built-in table ({source})" if builtin else f"from {source}")
+    # Another file is named as given, as the Earth-orientation summary names its file.
+    line = summary(
+        table, f"the built-in table ({source})" if builtin else f"from {args.leap_seconds}"
+    )
     write(args.output, render(table, source, f"python3 tools/gen_leap_seconds.py {source}", line))
     if args.output != DEFAULT_OUTPUT:
         print(line)

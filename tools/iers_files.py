@@ -21,7 +21,7 @@ import os
 import re
 import secrets
 import sys
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 from decimal import Decimal
 from pathlib import Path
 
@@ -109,11 +109,28 @@ FINALS_VALUES_END = 68  # last column a row with values must reach
 
 
 @dataclass(frozen=True)
+class LeftOut:
+    """The rows after the last row with UT1-UTC and both pole coordinates, left
+    out of the table: finals files predict UT1 further than the pole or the
+    pole further than UT1, and end in days without values."""
+
+    ut1_only: int = 0  # UT1-UTC without both pole coordinates
+    pole_only: int = 0  # a pole coordinate without UT1-UTC
+    blank: int = 0  # no value at all
+
+    def count(self, values: dict) -> LeftOut:
+        """These counts with one more row of the given values."""
+        if "UT1-UTC" in values:
+            return replace(self, ut1_only=self.ut1_only + 1)
+        if values:
+            return replace(self, pole_only=self.pole_only + 1)
+        return replace(self, blank=self.blank + 1)
+
+
+@dataclass(frozen=True)
 class Finals:
     rows: list[EopRow]  # the rows with UT1-UTC and both pole coordinates
-    # Rows after the last of them that have UT1-UTC but lack a pole coordinate
-    # (finals files predict UT1 further than the pole): left out of the table.
-    dropped_ut1_rows: int
+    left_out: LeftOut  # the rows after the last of them
 
 
 def read_finals(path: Path) -> Finals:
@@ -121,10 +138,10 @@ def read_finals(path: Path) -> Finals:
 
     The rows must be consecutive days.  Rows without values may only follow
     the last row with values (finals files end in blank future days, and UT1
-    predictions may run on past the pole's: those rows are counted, not
-    kept); a row lacking a value before a row that has them is a gap and an
-    error."""
-    dropped_ut1_rows = 0
+    predictions may run on past the pole's or the pole's past UT1's: those
+    rows are counted, not kept); a row lacking a value before a row that has
+    them is a gap and an error."""
+    left_out = LeftOut()
     rows: list[EopRow] = []
     gap: tuple[int, int, str] | None = None  # line, MJD and what the first incomplete row lacks
     previous_mjd: int | None = None
@@ -153,7 +170,7 @@ def read_finals(path: Path) -> Finals:
             if text.strip():
                 values[name] = number(path, n, text, f"{name} field (columns {first}-{last})")
         if len(values) < len(FINALS_FIELDS):
-            dropped_ut1_rows += "UT1-UTC" in values
+            left_out = left_out.count(values)
             if gap is None:
                 missing = [name for name, _, _ in FINALS_FIELDS if name not in values]
                 gap = (n, mjd, " and ".join(missing))
@@ -183,7 +200,7 @@ def read_finals(path: Path) -> Finals:
         )
     if not rows:
         raise TableError(path, 1, "no row has UT1-UTC and both pole coordinates")
-    return Finals(rows, dropped_ut1_rows)
+    return Finals(rows, left_out)
 
 
 def check_finals_date(path: Path, n: int, line: str, mjd: int) -> None:
@@ -243,8 +260,9 @@ EXPIRES = re.compile(r"File expires on:?\s+(\d{1,2})\s+([A-Za-z]+)\s+(\d{4})")
 def read_leap_seconds(path: Path, today: dt.date | None = None) -> LeapTable:
     """The leap-second rows of a Leap_Second.dat or leap-seconds.list file.
 
-    Dates must increase and TAI-UTC must change by +1 s (a positive leap
-    second) or -1 s (a negative one) from one row to the next.  An expired file (its expiry date before
+    The first row must be 1972-01-01 (10 s); dates must increase and TAI-UTC
+    must change by +1 s (a positive leap second) or -1 s (a negative one) from
+    one row to the next.  An expired file (its expiry date before
     today, UTC) gives a warning on standard error, not an error."""
     lines = read_lines(path)
     ntp_format = any(line.startswith(("#@", "#$")) for line in lines)
@@ -309,6 +327,7 @@ def read_leap_seconds(path: Path, today: dt.date | None = None) -> LeapTable:
         rows.append(LeapRow(n, mjd, offset))
     if not rows:
         raise TableError(path, len(lines), "no leap-second rows")
+    check_first_leap_row(path, rows[0])
     if expiry is None:
         raise TableError(path, len(lines), "no expiry date ('File expires on' or '#@' line)")
     # timezone.utc rather than UTC: the build may run this on Python 3.10.
@@ -321,6 +340,24 @@ def read_leap_seconds(path: Path, today: dt.date | None = None) -> LeapTable:
             "then are missing from it",
         )
     return LeapTable(rows, expiry[0], expiry[1])
+
+
+# Every leap-second table starts where UTC took whole-second steps: 1972-01-01,
+# TAI-UTC 10 s.  A table starting later would give instants before its first
+# row the wrong offset.
+FIRST_LEAP_MJD = 41317  # 1972-01-01
+FIRST_TAI_MINUS_UTC = Decimal(10)
+
+
+def check_first_leap_row(path: Path, first: LeapRow) -> None:
+    if (first.mjd, first.tai_minus_utc) != (FIRST_LEAP_MJD, FIRST_TAI_MINUS_UTC):
+        raise TableError(
+            path,
+            first.line,
+            f"the first row is {mjd_to_date(first.mjd)} (TAI-UTC {first.tai_minus_utc} s), "
+            f"but a leap-second table starts with {mjd_to_date(FIRST_LEAP_MJD)} "
+            f"({FIRST_TAI_MINUS_UTC} s)",
+        )
 
 
 def ntp_to_mjd(path: Path, n: int, stamp: Decimal, what: str) -> int:

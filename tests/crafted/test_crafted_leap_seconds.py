@@ -30,7 +30,7 @@ def test_the_crafted_build_is_the_one_imported_and_says_what_it_compiled_in():
     assert str(Path(CRAFTED).resolve()) in str(Path(tempyx.__file__).resolve())
     summary = (Path(CRAFTED) / "build/tempyx_tables.txt").read_text()
     assert "MJD 61557 (2027-06-01) to 61801 (2028-01-31), observed to MJD 61801" in summary
-    assert "3 UT1-UTC predictions after the last row with both pole values left out" in summary
+    assert "3 rows with UT1-UTC but not the pole, 0 with the pole but not UT1-UTC" in summary
     assert "30 rows, the last 2028-01-01 (TAI-UTC 37.0 s), the file expires on 2029-06-28" in (
         summary
     )

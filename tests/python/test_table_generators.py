@@ -6,6 +6,7 @@ is refused with its file, line and reason, leaving no output behind."""
 from __future__ import annotations
 
 import contextlib
+import datetime as dt
 import io
 import os
 import re
@@ -27,6 +28,7 @@ LEAP_LIST = FIXTURES / "leap-seconds_sample.list"
 
 
 sys.path.insert(0, str(TOOLS))
+import check_tables
 import gen_eop_table
 import gen_leap_seconds
 
@@ -96,18 +98,24 @@ def test_whole_file_table_holds_every_row_with_values_exactly_as_written(tmp_pat
     assert f"// Summary: {run.stdout.strip()}" in out.read_text()
 
 
-def test_whole_file_table_counts_the_ut1_predictions_it_leaves_out(tmp_path):
-    # Two rows past the last with both pole values predict UT1-UTC alone.
+def test_whole_file_table_counts_every_row_it_leaves_out(tmp_path):
+    # Past the last row with all three values: two rows predict UT1-UTC alone,
+    # then one the pole alone, then one x alone, then two days without values.
     lines = FINALS.read_text().splitlines()
+    # Days 1 to 4 after the sample's last (2025-12-22, MJD 61031), without values.
+    more = [put(put(lines[7], 1, f"2512{22 + k:02d}"), 8, f"{61031 + k:8.2f}") for k in range(1, 5)]
+    more[0] = put(put(put(more[0], 17, "P"), 19, " 0.120000"), 38, " 0.250000")
+    more[1] = put(put(more[1], 17, "P"), 19, " 0.119000")
     for i, value in ((6, " 0.0768000"), (7, " 0.0773000")):
         lines[i] = put(put(lines[i], 58, "P"), 59, value)
     src = tmp_path / "finals.all"
-    src.write_text("\n".join(lines) + "\n")
+    src.write_text("\n".join(lines + more) + "\n")
     run = generate("gen_eop_table.py", "--whole-file", src, tmp_path / "out.cpp")
     assert run.returncode == 0, run.stderr
     assert constants((tmp_path / "out.cpp").read_text())["EOP_ROWS"] == "6"
-    assert "; 2 UT1-UTC predictions after the last row with both pole values left out" in (
-        run.stdout
+    assert run.stdout.endswith(
+        "; left out after the last row with UT1-UTC and both pole values: 2 rows with "
+        "UT1-UTC but not the pole, 2 with the pole but not UT1-UTC, 2 without values\n"
     )
 
 
@@ -324,6 +332,26 @@ DAT_2017 = "    57754.0    1  1 2017       37"
 LEAP_FAULTS = [
     ("empty", LEAP_DAT, lambda t: "\n\n", 1, "the file is empty"),
     (
+        "first row not 1972",
+        LEAP_DAT,
+        lambda t: "".join(x for x in t.splitlines(True) if x.startswith("#") or " 201" in x),
+        14,
+        (
+            "the first row is 2012-07-01 (TAI-UTC 35 s), but a leap-second table starts with "
+            "1972-01-01 (10 s)"
+        ),
+    ),
+    (
+        "first row 1972 but not 10 s",
+        LEAP_DAT,
+        lambda t: "".join(
+            x[:-3] + f"{int(x[-3:]) - 1:2d}\n" if not x.startswith("#") else x
+            for x in t.splitlines(True)
+        ),
+        14,
+        "the first row is 1972-01-01 (TAI-UTC 9 s)",
+    ),
+    (
         "dates not increasing",
         LEAP_DAT,
         lambda t: replace_line(t, DAT_2017, "    57204.0    1  7 2015       37"),
@@ -492,11 +520,27 @@ def test_configure_says_what_the_built_in_tables_hold(tmp_path):
     assert (tmp_path / "build/tempyx_tables.txt").read_text().splitlines()[:2] == lines
 
 
-def test_configure_takes_a_relative_path_from_the_source_directory(tmp_path):
-    relative = FINALS.relative_to(ROOT)
-    run = configure(tmp_path, EOP_FILE=relative)  # run from tmp_path, not the source directory
+def test_configure_takes_relative_paths_from_the_source_directory_and_names_them_whole(tmp_path):
+    run = configure(  # run from tmp_path, not the source directory
+        tmp_path, EOP_FILE=FINALS.relative_to(ROOT), LEAP_SECONDS_FILE=LEAP_LIST.relative_to(ROOT)
+    )
     assert run.returncode == 0, run.stderr
-    assert f"Earth orientation: from {FINALS}, MJD 61024" in run.stdout
+    # Both files named by their absolute paths, the summary's ';' without CMake's escape.
+    summary = (tmp_path / "build/tempyx_tables.txt").read_text().splitlines()
+    assert summary == [
+        (
+            f"tempyx: Earth orientation: from {FINALS}, MJD 61024 (2025-12-15) to 61029 "
+            "(2025-12-20), observed to MJD 61027 (2025-12-18); left out after the last row "
+            "with UT1-UTC and both pole values: 0 rows with UT1-UTC but not the pole, 0 with "
+            "the pole but not UT1-UTC, 2 without values"
+        ),
+        (
+            f"tempyx: leap seconds: from {LEAP_LIST}, 28 rows, the last 2017-01-01 "
+            "(TAI-UTC 37.0 s), the file expires on 2027-06-28"
+        ),
+    ]
+    for line in summary:
+        assert f"-- {line}\n" in run.stdout
 
 
 def test_configure_refuses_a_path_with_a_semicolon_naming_it_as_given(tmp_path):
@@ -528,3 +572,137 @@ def test_configure_stops_on_a_damaged_file_naming_its_line(tmp_path):
     assert run.returncode != 0
     assert f"{bad}:3: error: MJD 61027 is not one day after" in run.stderr
     assert not (tmp_path / "build/generated/tempyx/data/eop_table.cpp").exists()
+
+
+# --------------------------------------------------------------------------- tables that agree
+
+
+def finals_file(path: Path, first: dt.date, ut1_minus_utc: list[str]) -> Path:
+    """A finals file of consecutive days from first, the sample's first row's
+    pole on each, with the UT1-UTC values given (seconds, as text)."""
+    template = FINALS.read_text().splitlines()[0]
+    lines = []
+    for k, value in enumerate(ut1_minus_utc):
+        day = first + dt.timedelta(days=k)
+        mjd = (day - dt.date(1858, 11, 17)).days
+        line = put(put(template, 1, day.strftime("%y%m%d")), 8, f"{mjd:8.2f}")
+        lines.append(put(line, 59, f"{value:>10}"))
+    path.write_text("\n".join(lines) + "\n")
+    return path
+
+
+def leap_file(path: Path, drop: str | None = None, add: str | None = None) -> Path:
+    """The repository's Leap_Second.dat, less the row holding drop, plus the row add."""
+    lines = [x for x in LEAP_DAT.read_text().splitlines() if not (drop and drop in x)]
+    path.write_text("\n".join(lines + ([add] if add else [])) + "\n")
+    return path
+
+
+AROUND_2017 = dt.date(2016, 12, 30)  # two days before the leap second's 0h, two after
+STEP_2017 = ["-0.4075000", "-0.4080000", " 0.5915000", " 0.5910000"]
+NO_STEP_2017 = ["-0.4075000", "-0.4080000", "-0.4085000", "-0.4090000"]
+LEAP_2020 = "    58849.0    1  1 2020       38"
+
+
+def agreement(tmp_path: Path, eop: Path | None, leap: Path | None) -> SimpleNamespace:
+    """tools/check_tables.py on the tables of the files given (None: the
+    built-in table), named as the build names them."""
+    sources: list[Path] = []
+    names: list[str] = []
+    for path, tool, built_in, args in (
+        (eop, "gen_eop_table.py", "eop_table.cpp", ["--whole-file"]),
+        (leap, "gen_leap_seconds.py", "leap_seconds_table.cpp", []),
+    ):
+        if path is None:
+            sources.append(ROOT / "src/tempyx/data" / built_in)
+            names.append("the built-in table")
+        else:
+            sources.append(tmp_path / built_in)
+            assert generate(tool, *args, path, sources[-1]).returncode == 0
+            names.append(str(path))
+    out, err = io.StringIO(), io.StringIO()
+    with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+        args = [str(x) for pair in zip(sources, names, strict=True) for x in pair]
+        status = check_tables.main(["check_tables.py", *args])
+    return SimpleNamespace(returncode=status, stdout=out.getvalue(), stderr=err.getvalue())
+
+
+@pytest.mark.parametrize(
+    ("eop", "leap", "error"),
+    [
+        pytest.param(
+            lambda d: finals_file(d / "finals.all", AROUND_2017, STEP_2017),
+            lambda d: leap_file(d / "Leap_Second.dat"),
+            None,
+            id="both files, stepping together",
+        ),
+        pytest.param(
+            lambda d: finals_file(d / "finals.all", AROUND_2017, STEP_2017),
+            None,
+            None,
+            id="finals file, built-in leap seconds",
+        ),
+        pytest.param(
+            lambda d: finals_file(d / "finals.all", AROUND_2017, NO_STEP_2017),
+            None,
+            "the Earth-orientation table ({eop}) and the leap-second table (the built-in "
+            "table) disagree on 2017-01-01 (MJD 57754): UT1-UTC steps by -0.0005 s from the "
+            "day before, where the leap-second table has a leap second of +1.0 s.",
+            id="finals file without the step",
+        ),
+        pytest.param(
+            None,
+            lambda d: leap_file(d / "Leap_Second.dat", add=LEAP_2020),
+            "the Earth-orientation table (the built-in table) and the leap-second table "
+            "({leap}) disagree on 2020-01-01 (MJD 58849): UT1-UTC steps by -0.000",
+            id="leap file with a leap second the built-in table lacks",
+        ),
+        pytest.param(
+            None,
+            lambda d: leap_file(d / "Leap_Second.dat", drop="2017"),
+            "the Earth-orientation table (the built-in table) and the leap-second table "
+            "({leap}) disagree on 2017-01-01 (MJD 57754): UT1-UTC steps by +0.999",
+            id="leap file without a leap second of the built-in table",
+        ),
+        pytest.param(
+            lambda d: finals_file(d / "finals.all", AROUND_2017, STEP_2017),
+            lambda d: leap_file(d / "Leap_Second.dat", drop="2017"),
+            "the Earth-orientation table ({eop}) and the leap-second table ({leap}) disagree "
+            "on 2017-01-01 (MJD 57754): UT1-UTC steps by +0.9995 s from the day before, where "
+            "the leap-second table has no leap second.",
+            id="both files, a step without a leap second",
+        ),
+    ],
+)
+def test_tables_must_step_together_at_each_leap_second_and_nowhere_else(tmp_path, eop, leap, error):
+    eop, leap = eop(tmp_path) if eop else None, leap(tmp_path) if leap else None
+    run = agreement(tmp_path, eop, leap)
+    if error is None:
+        assert (run.returncode, run.stderr) == (0, "")
+        return
+    assert run.returncode == 1
+    assert run.stderr.startswith("tempyx: error: " + error.format(eop=eop, leap=leap)), run.stderr
+
+
+def test_agreement_is_checked_within_the_finals_file_and_counts_every_day(tmp_path):
+    eop = finals_file(tmp_path / "finals.all", AROUND_2017, STEP_2017)
+    leap = leap_file(tmp_path / "Leap_Second.dat", add=LEAP_2020)
+    run = agreement(tmp_path, eop, leap)
+    assert run.returncode == 0, run.stderr  # 2020 lies past the finals file
+    days = [f"{v:10.7f}" for v in [0.3] * 3 + [1.3] * 3]  # the step a day late
+    eop = finals_file(tmp_path / "finals.all", AROUND_2017, days)
+    run = agreement(tmp_path, eop, None)
+    assert run.returncode == 1
+    assert "disagree on 2017-01-01" in run.stderr
+    assert "; 1 more day disagrees, the last 2017-01-02." in run.stderr
+
+
+def test_configure_stops_naming_both_tables_and_the_day_when_they_disagree(tmp_path):
+    eop = finals_file(tmp_path / "finals.all", AROUND_2017, NO_STEP_2017)
+    run = configure(tmp_path, EOP_FILE=eop)
+    assert run.returncode != 0
+    assert (
+        f"tempyx: error: the Earth-orientation table ({eop}) and the leap-second table (the "
+        "built-in table) disagree on 2017-01-01"
+    ) in run.stderr
+    assert "tempyx: the Earth-orientation and leap-second tables disagree" in run.stderr
