@@ -86,7 +86,7 @@ def test_tai_never_decreases_along_labels_and_field_arithmetic():
     """The issue's example: a + 1.999999999 s no longer lies after a + 2 s."""
     a = tempyx.DateTime(*NEGATIVE_DAY, 23, 59, 58)
     steps = [k * 1_000_000 for k in range(0, 3001, 7)] + [1_999_999_999, 2_000_000_000]
-    later = [a + tempyx.nanoseconds(k) for k in sorted(steps)]
+    later = [a + span(k) for k in sorted(steps)]
     tai = [t.jd_tai for t in later]
     assert all(y >= x for x, y in itertools.pairwise(tai))
     assert (a + tempyx.nanoseconds(1_999_999_999)).jd_tai == (a + tempyx.seconds(2)).jd_tai
@@ -155,14 +155,24 @@ def test_random_julian_dates_around_the_short_day_keep_tai_in_order():
     assert not any(shows_a_missing_label(t) for t in instants)
 
 
+def shown_to_the_second(t: tempyx.DateTime) -> tuple[int, ...]:
+    """The fields to the whole second, rounded (Julian dates leave microseconds of noise)."""
+    s = t + tempyx.nanoseconds(500_000_000)
+    return (s.year, s.month, s.day, s.hour, s.minute, s.second)
+
+
 def test_arange_over_the_short_day_gives_its_86399_seconds():
     day, end = tempyx.DateTime(*NEGATIVE_DAY), tempyx.DateTime(2028, 1, 1)
     arr = tempyx.arange(day, end, tempyx.seconds(1))
     assert len(arr) == 86399
-    assert str(arr[86398]) == "2027-12-31 23:59:58.0"
+    assert shown_to_the_second(arr[86398]) == (*NEGATIVE_DAY, 23, 59, 58)
     backwards = tempyx.arange(end, day, tempyx.seconds(-1))
     assert len(backwards) == 86399
-    assert str(backwards[1]) == "2027-12-31 23:59:58.0"
+    assert shown_to_the_second(backwards[1]) == (*NEGATIVE_DAY, 23, 59, 58)
+
+
+def span(ns: int) -> tempyx.TimeDelta:
+    return tempyx.TimeDelta(seconds=ns // 10**9, nanoseconds=ns % 10**9)
 
 
 def test_sequences_across_the_missing_second_keep_tai_increasing_from_random_bounds():
@@ -172,8 +182,8 @@ def test_sequences_across_the_missing_second_keep_tai_increasing_from_random_bou
     rng = np.random.default_rng(2028)
     zero = tempyx.DateTime(2028, 1, 1)
     for _ in range(200):
-        a = zero + tempyx.nanoseconds(-int(rng.integers(1, 5_000_000_000)))
-        b = zero + tempyx.nanoseconds(int(rng.integers(100_000_000, 5_000_000_000)))
+        a = zero - span(int(rng.integers(1, 5_000_000_000)))
+        b = zero + span(int(rng.integers(100_000_000, 5_000_000_000)))
         ns = int(rng.integers(100_000, 900_000_000))
         n = int(rng.integers(2, 60))
         for first, last, sign in ((a, b, 1), (b, a, -1)):
