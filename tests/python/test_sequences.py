@@ -415,12 +415,15 @@ def test_the_issue_example_counts_ten_seconds():
 
 
 def test_a_step_below_the_julian_date_resolution_repeats_instants():
-    """The guide says so: Julian dates i * step + jd1 that round to one double give
-    one instant; dt2 itself is still never produced."""
+    """The guide says so: the Julian dates i * step + jd1 of 30 steps of 1 us round
+    to jd1 or to the next double, jd2; those before jd2 all give one instant, and
+    those at jd2 (dt2 itself) are left out."""
     t = DateTime(2020, 1, 1, 12)
-    arr = arange(t, t + nanoseconds(1000), nanoseconds(1))
-    assert len(arr) in (0, 1000)
-    assert all(arr[i].jd_utc < (t + nanoseconds(1000)).jd_utc for i in range(len(arr)))
+    end = t + nanoseconds(30_000)
+    assert end.jd_utc == math.nextafter(t.jd_utc, math.inf)
+    arr = arange(t, end, nanoseconds(1000))
+    assert 0 < len(arr) < 30
+    assert {calendar(arr[i]) for i in range(len(arr))} == {calendar(t)}
 
 
 @given(
