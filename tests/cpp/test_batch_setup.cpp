@@ -19,6 +19,7 @@
 
 #include "bit_identity.hpp"
 #include "tempyx/data/eop.hpp"
+#include "tempyx/data/leap_seconds.hpp"
 #include "tempyx/frames/nutation.hpp"
 #include "tempyx/frames/trig.hpp"
 #include "tempyx/time/datetime.hpp"
@@ -105,20 +106,41 @@ DateTime fields_only(double jd) {
                   f.nanosecond);
 }
 
+// The last labels of the day before each row of the leap-second table, whose
+// Julian dates round up to the row's 0h (and the same labels named from the
+// next day by a negative second), in groups that fill every lane.
+std::vector<DateTime> last_labels_of_leap_days() {
+  std::vector<DateTime> out;
+  for (int r = 0; r < tempyx::LEAP_ROWS; ++r) {
+    const tempyx::CalendarFields day =
+        tempyx::calendar_fields_of_julian_date(tempyx::vLEAP_JDS[r] - 1);
+    const tempyx::CalendarFields next =
+        tempyx::calendar_fields_of_julian_date(tempyx::vLEAP_JDS[r]);
+    for (int32_t ns : {999979000, 999985000, 999990000, 999995000, 999999999}) {
+      out.emplace_back(DateTime::FieldsOnly{}, day.year, day.month, day.day, 23, 59, 59, ns);
+      out.emplace_back(DateTime::FieldsOnly{}, next.year, next.month, next.day, 0, 0, -1, ns);
+    }
+  }
+  return out;
+}
+
 void expect_batch_equals_one_by_one(SeriesPath path) {
   const std::vector<double> jds = julian_dates();
   ASSERT_GE(jds.size(), 1000000u / TEMPYX_TEST_SCALE);
-  std::vector<DateTime> batch;
-  batch.reserve(jds.size());
-  for (double jd : jds) batch.push_back(fields_only(jd));
+  std::vector<DateTime> records;
+  records.reserve(jds.size());
+  for (double jd : jds) records.push_back(fields_only(jd));
+  const std::vector<DateTime> labels = last_labels_of_leap_days();
+  records.insert(records.end(), labels.begin(), labels.end());
+  std::vector<DateTime> batch = records;
   tempyx::detail::set_up_instants(batch.data(), batch.size(), path);
   int failures = 0;
-  for (size_t i = 0; i < jds.size() && failures < 10; ++i) {
-    DateTime alone = fields_only(jds[i]);
+  for (size_t i = 0; i < records.size() && failures < 10; ++i) {
+    DateTime alone = records[i];
     tempyx::detail::set_up_instant(alone, path);
     const std::string diff = differing_fields(batch[i], alone);
     if (!diff.empty()) {
-      ADD_FAILURE() << "instant " << i << " (JD " << jds[i] << ") differs in " << diff;
+      ADD_FAILURE() << "instant " << i << " differs in " << diff;
       ++failures;
     }
   }

@@ -193,8 +193,11 @@ TEST(LeapSeconds, StepIsTheChangeOfTheOffsetAtARowsMidnight) {
     EXPECT_EQ(tempyx::tai_minus_utc_step_at(tempyx::vLEAP_JDS[i]), 1.0);
     EXPECT_EQ(tempyx::tai_minus_utc_step_at(tempyx::vLEAP_JDS[i] - 1), 0.0);
     EXPECT_EQ(tempyx::tai_minus_utc_step_at(tempyx::vLEAP_JDS[i] + 1), 0.0);
-    // The built-in table has no negative leap second to move a label out of.
-    EXPECT_EQ(tempyx::leap_offset_at(tempyx::vLEAP_JDS[i] - 1e-6).missing_seconds, 0.0);
+    // The day before takes the offset before the step, all day, and the
+    // built-in table has no negative leap second to move a label out of.
+    const tempyx::LeapOffset day_before = tempyx::leap_offset_on_day(tempyx::vLEAP_JDS[i] - 1);
+    EXPECT_EQ(day_before.tai_minus_utc, tempyx::vTAI_MINUS_UTC[i - 1]);
+    EXPECT_EQ(day_before.missing_seconds, 0.0);
   }
   EXPECT_EQ(tempyx::tai_minus_utc_step_at(tempyx::vLEAP_JDS[0]), 0.0);  // the first row
   EXPECT_EQ(tempyx::tai_minus_utc_step_at(kNaN), 0.0);

@@ -72,21 +72,28 @@ def test_the_short_day_has_86399_seconds_of_tai():
     assert (next_day.jd_tai - day.jd_tai) * 86400 == pytest.approx(86399, abs=1e-4)
 
 
-@pytest.mark.parametrize(
-    ("second", "nanosecond", "shown"),
-    [
-        (59, 0, "2027-12-32 0:0:0.0"),
-        (59, 250_000_000, "2027-12-32 0:0:0.250000000"),
-        (59, 999_999_999, "2027-12-32 0:0:0.999999999"),
-    ],
-)
-def test_a_label_inside_the_missing_second_carries_into_the_next_day(second, nanosecond, shown):
-    """As second 60 carries on a day with a positive leap second."""
-    t = tempyx.DateTime(*NEGATIVE_DAY, 23, 59, second, nanosecond)
-    assert str(t) == shown
-    ref = tempyx.DateTime(2028, 1, 1, 0, 0, 0, nanosecond)
+@pytest.mark.parametrize("nanosecond", [0, 250_000_000, 999_999_999])
+def test_a_label_inside_the_missing_second_is_the_next_days_0h(nanosecond):
+    """As a Julian date inside it is: the instant that follows the missing second."""
+    t = tempyx.DateTime(*NEGATIVE_DAY, 23, 59, 59, nanosecond)
+    assert str(t) == "2027-12-32 0:0:0.0"
+    ref = tempyx.DateTime(2028, 1, 1)
     assert (t.jd_utc, t.jd_tai, t.jd_ut1, t.gmst) == (ref.jd_utc, ref.jd_tai, ref.jd_ut1, ref.gmst)
     assert offsets(t)[0] == [37.0]
+
+
+def test_tai_never_decreases_along_labels_and_field_arithmetic():
+    """The issue's example: a + 1.999999999 s no longer lies after a + 2 s."""
+    a = tempyx.DateTime(*NEGATIVE_DAY, 23, 59, 58)
+    steps = [k * 1_000_000 for k in range(0, 3001, 7)] + [1_999_999_999, 2_000_000_000]
+    later = [a + span(k) for k in sorted(steps)]
+    tai = [t.jd_tai for t in later]
+    assert all(y >= x for x, y in itertools.pairwise(tai))
+    assert (a + tempyx.nanoseconds(1_999_999_999)).jd_tai == (a + tempyx.seconds(2)).jd_tai
+    labels = [tempyx.DateTime(*NEGATIVE_DAY, 23, 59, s, ns) for s in (58, 59) for ns in
+              (0, 1, 500_000_000, 999_999_999)] + [tempyx.DateTime(2028, 1, 1, 0, 0, 0, 1)]  # fmt: skip
+    tai = [t.jd_tai for t in labels]
+    assert all(y >= x for x, y in itertools.pairwise(tai))
 
 
 def test_labels_that_exist_are_kept_and_arithmetic_carries_past_the_missing_second():
@@ -97,7 +104,7 @@ def test_labels_that_exist_are_kept_and_arithmetic_carries_past_the_missing_seco
         "2027-12-32 0:0:0.0"
     )
     # Fields that name the missing second from the next day (no borrow) carry too.
-    assert str(tempyx.DateTime(2028, 1, 1, 0, 0, -1, 500_000_000)) == "2028-1-1 0:0:0.500000000"
+    assert str(tempyx.DateTime(2028, 1, 1, 0, 0, -1, 500_000_000)) == "2028-1-1 0:0:0.0"
     assert str(tempyx.DateTime(2028, 1, 1, 0, 0, -2)) == "2028-1-1 0:0:-2.0"  # 23:59:58 exists
     # A positive day keeps its 23:59:59, and its second 60 carries as always.
     assert str(tempyx.DateTime(*POSITIVE_DAY, 23, 59, 59)) == "2027-6-30 23:59:59.0"
@@ -131,7 +138,7 @@ def test_sequences_across_a_leap_second_never_step_back_in_tai(make, day):
     start = tempyx.DateTime(*day, 23, 59, 57)
     arr = make(start, start + tempyx.seconds(6))
     tai = np.array(arr.tai_minus_utc()) + np.array(arr.mjd_utc()) * 86400
-    assert (np.diff(tai) >= 0).all()
+    assert (np.diff(tai) > 0).all()  # no instant repeats
     assert not any(shows_a_missing_label(t) for t in arr)
     # The batch set-up gives each instant what it gets alone.
     for t in arr:
@@ -146,3 +153,48 @@ def test_random_julian_dates_around_the_short_day_keep_tai_in_order():
     tai = [t.jd_tai for t in instants]
     assert all(b >= a for a, b in itertools.pairwise(tai))
     assert not any(shows_a_missing_label(t) for t in instants)
+
+
+def shown_to_the_second(t: tempyx.DateTime) -> tuple[int, ...]:
+    """The fields to the whole second, rounded (Julian dates leave microseconds of noise)."""
+    s = t + tempyx.nanoseconds(500_000_000)
+    return (s.year, s.month, s.day, s.hour, s.minute, s.second)
+
+
+def test_arange_over_the_short_day_gives_its_86399_seconds():
+    day, end = tempyx.DateTime(*NEGATIVE_DAY), tempyx.DateTime(2028, 1, 1)
+    arr = tempyx.arange(day, end, tempyx.seconds(1))
+    assert len(arr) == 86399
+    assert shown_to_the_second(arr[86398]) == (*NEGATIVE_DAY, 23, 59, 58)
+    backwards = tempyx.arange(end, day, tempyx.seconds(-1))
+    assert len(backwards) == 86399
+    assert shown_to_the_second(backwards[1]) == (*NEGATIVE_DAY, 23, 59, 58)
+
+
+def span(ns: int) -> tempyx.TimeDelta:
+    return tempyx.TimeDelta(seconds=ns // 10**9, nanoseconds=ns % 10**9)
+
+
+def test_sequences_across_the_missing_second_keep_tai_increasing_from_random_bounds():
+    """Bounds up to 5 s either side of the missing second, steps from 0.1 ms to
+    0.9 s (above what a Julian date resolves): TAI rises strictly along arange and linspace, both ways; arange stops
+    before dt2 and linspace gives n instants from dt1 to dt2."""
+    rng = np.random.default_rng(2028)
+    zero = tempyx.DateTime(2028, 1, 1)
+    for _ in range(200):
+        a = zero - span(int(rng.integers(1, 5_000_000_000)))
+        b = zero + span(int(rng.integers(100_000_000, 5_000_000_000)))
+        ns = int(rng.integers(100_000, 900_000_000))
+        n = int(rng.integers(2, 60))
+        for first, last, sign in ((a, b, 1), (b, a, -1)):
+            for arr in (
+                tempyx.arange(first, last, tempyx.nanoseconds(sign * ns)),
+                tempyx.linspace(first, last, n),
+            ):
+                tai = np.array(arr.jd_tai())
+                assert (sign * np.diff(tai) > 0).all()
+                assert not any(shows_a_missing_label(t) for t in arr)
+            assert sign * (arr[n - 1].jd_tai - last.jd_tai) == pytest.approx(0, abs=1e-9)
+            steps = tempyx.arange(first, last, tempyx.nanoseconds(sign * ns))
+            if len(steps):
+                assert sign * (steps[len(steps) - 1].jd_tai - last.jd_tai) < 0

@@ -176,3 +176,43 @@ def test_itrf_to_j2000_matches_the_erfa_chain(t):
         @ erfa.pmat76(J2000, t.jd_tt - J2000)
     )
     np.testing.assert_allclose(t.itrf_to_j2000(), j2000_to_itrf.T, atol=1e-9)
+
+
+@pytest.mark.parametrize(
+    ("year", "month"), LEAP_CHANGES[1:], ids=[f"{y}-{m:02d}" for y, m in LEAP_CHANGES[1:]]
+)
+def test_the_last_labels_of_a_leap_day_take_that_days_offsets(year, month):
+    """Up to its last nanosecond, whose Julian date rounds to the next 0h, a day
+    ending in a leap second takes its own TAI - UTC (as ERFA) and UT1 - UTC
+    runs on to the next row less the step: TAI and UT1 gain what the labels do.
+    The batch set-up (linspace) gives each instant what it gets alone."""
+    last_day = pydt.date(year, month, 1) - pydt.timedelta(days=1)
+    day = (last_day.year, last_day.month, last_day.day)
+    whole = tempyx.DateTime(*day, 23, 59, 59)
+    late = [tempyx.DateTime(*day, 23, 59, 59, ns) for ns in (999_990_000, 999_999_999)]
+    midnight = tempyx.DateTime(year, month, 1).jd_utc
+    late.append(tempyx.jd_to_datetime(np.nextafter(midnight, 0)))
+    batch = tempyx.linspace(tempyx.jd_to_datetime(midnight - 1e-9), late[2], 7)
+    instants = [whole, *late, *(batch[i] for i in range(len(batch)))]
+    arr = tempyx.DateTimeArray(instants)
+    tai, ut1 = arr.tai_minus_utc(), arr.ut1_minus_utc()
+    dat = erfa_dat(*day, 86399 / 86400)
+    next_row = tempyx.DateTimeArray([tempyx.DateTime(year, month, 1)]).ut1_minus_utc()[0]
+    in_eop_table = (year, month) > (1992, 5)  # before it UT1 - UTC is the first row's
+    for i, t in enumerate(instants):
+        assert (t.year, t.month, t.day, t.hour) == (*day, 23)
+        assert tai[i] == dat
+        labels = (t.jd_utc - whole.jd_utc) * 86400
+        assert (t.jd_tai - whole.jd_tai) * 86400 == pytest.approx(labels, abs=1e-4)
+        if in_eop_table:
+            assert ut1[i] == pytest.approx(next_row - 1, abs=2e-6)
+            assert (t.jd_ut1 - whole.jd_ut1) * 86400 == pytest.approx(labels, abs=1e-4)
+    fields = ("year", "month", "day", "hour", "minute", "second", "nanosecond")
+    for t in batch:
+        alone = tempyx.DateTime(*(getattr(t, f) for f in fields))
+        assert (t.jd_tai, t.jd_ut1, t.gast, t.px) == (
+            alone.jd_tai,
+            alone.jd_ut1,
+            alone.gast,
+            alone.px,
+        )

@@ -54,22 +54,26 @@ def reference_setup(fields, eop_rows):
     fraction = (((nanosecond / 1e9 + second) / 60 + minute) / 60 + hour) / 24
     jd_utc = fraction + day_part
     mjd_utc = jd_utc - 2400000.5
+    # The offsets are those of the UTC day the label falls in (its 0h: day_0h),
+    # whatever jd_utc rounds to.
+    clock = (hour * 60 + minute) * 60 + second + nanosecond // 10**9
+    day_0h = day_part + clock // 86400
     tai_minus_utc = 10.0
     for i, jd in enumerate(LEAP_JDS):
-        if jd > jd_utc:
+        if jd > day_0h:
             break
         tai_minus_utc = float(10 + i)
     px_rows, py_rows, dut_rows = eop_rows
-    if mjd_utc < FIRST_MJD:
+    day_mjd = day_0h - 2400000.5
+    if day_mjd < FIRST_MJD:
         px, py, dut = px_rows[0], py_rows[0], dut_rows[0]
-    elif mjd_utc >= LAST_MJD:
+    elif day_mjd >= LAST_MJD:
         px, py, dut = px_rows[-1], py_rows[-1], dut_rows[-1]
     else:
-        whole = math.floor(mjd_utc)
-        k, f = int(whole) - FIRST_MJD, mjd_utc - whole
+        k, f = int(day_mjd) - FIRST_MJD, mjd_utc - day_mjd
         px, py = ((1 - f) * c[k] + f * c[k + 1] for c in (px_rows, py_rows))
         # UT1 runs on through a leap second: towards the next row less the step.
-        step = 1.0 if whole + 1 + 2400000.5 in LEAP_JDS[1:] else 0.0
+        step = 1.0 if day_0h + 1 in LEAP_JDS[1:] else 0.0
         dut = (1 - f) * dut_rows[k] + f * (dut_rows[k + 1] - step)
     jd_tai = jd_utc + tai_minus_utc / 86400
     mjd_tai = mjd_utc + tai_minus_utc / 86400

@@ -359,3 +359,81 @@ def test_sequence_docstring_lengths():
 def test_module_function_docstring_follows_its_signature(function, signature, doc):
     # pybind11 writes the signature line, an empty line, the docstring and a line break.
     assert function.__doc__ == signature + "\n\n" + doc + "\n"
+
+
+# --- exact counts ---------------------------------------------------------------
+
+# Steps whose calendar-field sum with a start is the same length as their
+# nominal one (no years or months), so that start + n * step lies n whole steps on.
+WHOLE_STEPS = [
+    TimeDelta(seconds=1),
+    TimeDelta(minutes=10),
+    TimeDelta(hours=1),
+    TimeDelta(hours=7),
+    TimeDelta(days=1),
+    TimeDelta(nanoseconds=1_000_000),
+    TimeDelta(hours=1, seconds=7, nanoseconds=250),
+]
+
+
+def times(step, n):
+    return TimeDelta(*(n * getattr(step, name) for name in STEP_FIELDS))
+
+
+STEP_FIELDS = ("years", "months", "days", "hours", "minutes", "seconds", "nanoseconds")
+
+
+@given(
+    start=st.tuples(
+        st.integers(1900, 2100), st.integers(1, 12), st.integers(1, 28), st.integers(0, 23),
+        st.integers(0, 59), st.integers(0, 59), st.integers(0, 999_999_999),
+    ),
+    step=st.sampled_from(WHOLE_STEPS),
+    n=st.integers(1, 300),
+    backwards=st.booleans(),
+)  # fmt: skip
+def test_arange_counts_every_whole_step_and_drops_only_a_partial_one(start, step, n, backwards):
+    """n whole steps give n instants from any start, one nanosecond more still n,
+    one less n - 1; the instants stay at jd_to_datetime(i * step + jd1)."""
+    if backwards:
+        step = times(step, -1)
+    t = DateTime(*start)
+    step_days = step.total_seconds() / 86400
+    for extra, expected in ((0, n), (1, n), (-1, n - 1)):
+        end = t + times(step, n) + nanoseconds(extra if not backwards else -extra)
+        arr = arange(t, end, step)
+        assert len(arr) == expected
+        if expected:
+            last = jd_to_datetime((expected - 1) * step_days + t.jd_utc)
+            assert calendar(arr[expected - 1]) == calendar(last)
+            assert calendar(arr[0]) == calendar(jd_to_datetime(t.jd_utc))
+
+
+def test_the_issue_example_counts_ten_seconds():
+    t = DateTime(2013, 1, 3, 7, 25, 37)
+    assert len(arange(t, t + tempyx.seconds(10), tempyx.seconds(1))) == 10
+
+
+def test_a_step_below_the_julian_date_resolution_repeats_instants():
+    """The guide says so: the Julian dates i * step + jd1 of 30 steps of 1 us round
+    to jd1 or to the next double, jd2; those before jd2 all give one instant, and
+    those at jd2 (dt2 itself) are left out."""
+    t = DateTime(2020, 1, 1, 12)
+    end = t + nanoseconds(30_000)
+    assert end.jd_utc == math.nextafter(t.jd_utc, math.inf)
+    arr = arange(t, end, nanoseconds(1000))
+    assert 0 < len(arr) < 30
+    assert {calendar(arr[i]) for i in range(len(arr))} == {calendar(t)}
+
+
+@given(
+    start=st.floats(2440587.5, 2462502.5),
+    span=st.floats(-3e4, 3e4).filter(lambda s: abs(s) > 1e-3),
+    n=st.integers(2, 500),
+)
+def test_linspace_gives_n_instants_from_dt1_to_dt2(start, span, n):
+    a, b = jd_to_datetime(start), jd_to_datetime(start + span)
+    arr = linspace(a, b, n)
+    assert len(arr) == n
+    assert calendar(arr[0]) == calendar(jd_to_datetime(a.jd_utc))
+    assert arr[n - 1].jd_utc == pytest.approx(b.jd_utc, abs=3 * math.ulp(b.jd_utc))

@@ -17,12 +17,13 @@ double interpolate(const double* column, int k, double f) {
 
 }  // namespace
 
-EopValues eop_at(double mjd_utc) {
-  if (!(mjd_utc >= vEOPMJD[0])) return row(0);
-  if (!(mjd_utc < vEOPMJD[EOP_ROWS - 1])) return row(EOP_ROWS - 1);
-  const double m = std::floor(mjd_utc);
-  const int k = static_cast<int>(m - vEOPMJD[0]);
-  const double f = mjd_utc - m;
+EopValues eop_at(double mjd_utc) { return eop_on_day(std::floor(mjd_utc), mjd_utc); }
+
+EopValues eop_on_day(double day_mjd, double mjd_utc) {
+  if (!(day_mjd >= vEOPMJD[0])) return row(0);
+  if (!(day_mjd < vEOPMJD[EOP_ROWS - 1])) return row(EOP_ROWS - 1);
+  const int k = static_cast<int>(day_mjd - vEOPMJD[0]);
+  const double f = mjd_utc - day_mjd;
   // UT1 runs on through a leap second: interpolate UT1 - UTC towards the next
   // row less the step of TAI - UTC at its 0h (0 on ordinary days, where
   // column[k + 1] - 0.0 is column[k + 1] exactly).

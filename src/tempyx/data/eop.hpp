@@ -54,4 +54,11 @@ struct EopValues {
 // outside the table is ever read.
 EopValues eop_at(double mjd_utc);
 
+// The same for an instant of the UTC day that begins at the modified Julian
+// date day_mjd (a whole number): the rows of that day and the next, weighted
+// by f = mjd_utc - day_mjd, so that an instant whose mjd_utc rounds up to the
+// next 0h still takes its own day's rows (f = 1: the next row less the step).
+// eop_at(m) is eop_on_day(floor(m), m).
+EopValues eop_on_day(double day_mjd, double mjd_utc);
+
 }  // namespace tempyx

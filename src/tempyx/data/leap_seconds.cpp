@@ -36,17 +36,15 @@ double tai_minus_utc_step_at(double jd_0h) {
   return vLEAP_JDS[i] == jd_0h ? step_of_row(i) : 0.0;
 }
 
-LeapOffset leap_offset_at(double jd_utc) {
-  const int i = row_in_force(jd_utc);
+LeapOffset leap_offset_on_day(double jd_0h) {
+  const int i = row_in_force(jd_0h);
   LeapOffset out{vTAI_MINUS_UTC[i], 0.0, 0.0};
-  // The row in force and the next one are the only rows within a day.
-  for (int r = i; r <= i + 1 && r < LEAP_ROWS; ++r) {
-    const double step = step_of_row(r);
-    if (step < 0 && std::fabs(vLEAP_JDS[r] - jd_utc) <= 1.0) {
-      out.missing_until = vLEAP_JDS[r];
-      out.missing_seconds = -step;
-      break;
-    }
+  // Rows are dated at 0h, so only the row after the one in force can begin
+  // the next day (before the table, row 0 is in force and its step is 0).
+  const int next = i + 1;
+  if (next < LEAP_ROWS && vLEAP_JDS[next] == jd_0h + 1 && step_of_row(next) < 0) {
+    out.missing_until = vLEAP_JDS[next];
+    out.missing_seconds = -step_of_row(next);
   }
   return out;
 }

@@ -38,15 +38,18 @@ double tai_minus_utc_at(double jd_utc);
 // dated jd_0h, and for the first row.
 double tai_minus_utc_step_at(double jd_0h);
 
-// TAI - UTC at a UTC instant together with the negative leap second nearest
-// to it, for the set-up that has to move a label out of the missing second.
+// TAI - UTC on one UTC day together with the negative leap second that may
+// end it, for the set-up that has to move a label out of the missing second.
 struct LeapOffset {
-  double tai_minus_utc;    // as tai_minus_utc_at(jd_utc), seconds
-  double missing_until;    // Julian date (UTC, 0h) of a row with a negative step
-                           // within one day of jd_utc; 0 when there is none
-  double missing_seconds;  // how many labels end the day before it: -step (s)
+  double tai_minus_utc;    // TAI - UTC in force all day, seconds
+  double missing_until;    // Julian date (UTC, 0h) of the next day when a row
+                           // with a negative step is dated then; 0 otherwise
+  double missing_seconds;  // how many labels end the day: -step (s), else 0
 };
-LeapOffset leap_offset_at(double jd_utc);
+// The offsets of the UTC day that begins at the Julian date jd_0h (a 0h):
+// every instant of the day, up to its last label, takes the row in force at
+// its 0h, whatever its own Julian date rounds to.
+LeapOffset leap_offset_on_day(double jd_0h);
 
 // One row of the leap-second table.
 struct LeapSecondRow {

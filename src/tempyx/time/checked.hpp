@@ -29,4 +29,11 @@ inline int32_t checked_sub(int32_t a, int32_t b, const char* field) {
   return checked_int32(int64_t{a} - b, field);
 }
 
+// floor(n / d) for d > 0, rounding toward minus infinity (C++ division
+// truncates toward zero).
+inline int64_t floor_div(int64_t n, int64_t d) {
+  const int64_t q = n / d;
+  return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+
 }  // namespace tempyx::detail

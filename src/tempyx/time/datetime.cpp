@@ -16,18 +16,20 @@
 namespace tempyx {
 
 using detail::checked_add;
+using detail::floor_div;
 
 namespace {
 
-// Moves whole units of `low` above its range [.., base) into `high`: the same
-// result as subtracting base and adding 1 while low > base - 1, done with one
-// integer division.  Negative values are left alone (no borrow).
-void carry(int32_t& low, int32_t base, int32_t& high, const char* high_name) {
-  if (low < base) return;
-  const int32_t units = low / base;
-  low -= units * base;
-  high = checked_add(high, units, high_name);
+// The fraction of the day of the clock fields (each taken as a double),
+// linear in each, so negative or overflowing fields still name their instant.
+// Julian date = day fraction + day part.
+double day_fraction(double hour, double minute, double second, double nanosecond) {
+  return (((nanosecond / 1e9 + second) / 60 + minute) / 60 + hour) / 24;
 }
+
+}  // namespace
+
+namespace detail {
 
 // The whole-day part of the Julian date (UTC) of the calendar fields,
 // proleptic Gregorian: the Julian date of 0h of day 0 of the month, plus day.
@@ -45,32 +47,58 @@ double julian_day_part(const DateTime& t) {
                   std::floor(365.25 * static_cast<double>(y)) + 1720996.5);
 }
 
-// The fraction of the day of the clock fields (each taken as a double),
-// linear in each, so negative or overflowing fields still name their instant.
-// Julian date = day fraction + day part.
-double day_fraction(double hour, double minute, double second, double nanosecond) {
-  return (((nanosecond / 1e9 + second) / 60 + minute) / 60 + hour) / 24;
-}
-
 // The Julian date (UTC) of the record's calendar fields, as the set-up forms it.
 double julian_date_utc(const DateTime& t) {
   return day_fraction(t.hour, t.minute, t.second, t.nanosecond) + julian_day_part(t);
 }
 
+}  // namespace detail
+
+using detail::julian_date_utc;
+using detail::julian_day_part;
+
+namespace {
+
+// Moves whole units of `low` above its range [.., base) into `high`: the same
+// result as subtracting base and adding 1 while low > base - 1, done with one
+// integer division.  Negative values are left alone (no borrow).
+void carry(int32_t& low, int32_t base, int32_t& high, const char* high_name) {
+  if (low < base) return;
+  const int32_t units = low / base;
+  low -= units * base;
+  high = checked_add(high, units, high_name);
+}
+
+// Whole seconds of the clock fields since 0h of the fields' day, the
+// nanoseconds' whole seconds included (floored): exact for every int32 field.
+int64_t whole_seconds_of_clock(const DateTime& t) {
+  return (int64_t{t.hour} * 60 + t.minute) * 60 + t.second + floor_div(t.nanosecond, 1000000000);
+}
+
+// Days from 0h of the fields' day (julian_day_part) to 0h of the UTC day the
+// label falls in, exactly: 0 once the clock fields are carried and none is
+// negative, -1 or less when negative fields name an earlier day.
+int64_t days_to_label_day(const DateTime& t) {
+  if (t.hour >= 0 && t.minute >= 0 && t.second >= 0 && t.nanosecond >= 0) return 0;
+  return floor_div(whole_seconds_of_clock(t), 86400);
+}
+
 // A negative leap second leaves the last leap.missing_seconds labels of the
 // day before leap.missing_until out of UTC.  A label inside them names no
-// instant; it is carried into the next day by the missing span, as second 60
-// is carried on a day that ends in a positive leap second: 23:59:59.25 of
-// such a day becomes 00:00:00.25 of the next (day 32 of December, as the
-// carry never moves into the month).  Returns whether the fields moved.
+// instant; it is moved to the instant that follows them, 0h of the next day
+// (as a Julian date inside them is), so that TAI never steps back along
+// increasing labels: 23:59:59.25 of such a day becomes 00:00:00 of the next
+// (day 32 of December, as the carry never moves into the month).  Returns
+// whether the fields moved.
 bool carry_out_of_missing_second(DateTime& t, const LeapOffset& leap) {
-  // Seconds from the leap's 0h to the label, from the fields: the day numbers
-  // and clock fields are whole, so only the nanoseconds' share rounds.
-  const double whole = (julian_day_part(t) - leap.missing_until) * SECONDS_PER_DAY +
-                       ((static_cast<double>(t.hour) * 60 + t.minute) * 60 + t.second);
-  const double seconds = whole + t.nanosecond / 1e9;
-  if (!(seconds >= -leap.missing_seconds && seconds < 0)) return false;
-  t.second = checked_add(t.second, static_cast<int32_t>(leap.missing_seconds), "second");
+  // Seconds from the leap's 0h to the label, in integers: exact.
+  const auto days = static_cast<int64_t>(julian_day_part(t) - leap.missing_until);
+  const int64_t seconds = days * 86400 + (int64_t{t.hour} * 60 + t.minute) * 60 + t.second;
+  const int64_t whole = seconds + floor_div(t.nanosecond, 1000000000);
+  if (!(whole >= -static_cast<int64_t>(leap.missing_seconds) && whole < 0)) return false;
+  // Taking `seconds` and the nanoseconds away leaves the leap's 0h itself.
+  t.second = detail::checked_int32(int64_t{t.second} - seconds, "second");
+  t.nanosecond = 0;
   carry(t.second, 60, t.minute, "minute");
   carry(t.minute, 60, t.hour, "hour");
   carry(t.hour, 24, t.day, "day");
@@ -129,16 +157,22 @@ TEMPYX_INLINE void set_up_before_nutation(DateTime* group, double (&centuries_cu
     jd_utc[j] = day_fraction(hour[j], minute[j], second[j], nanosecond[j]) + day_part[j];
     mjd_utc[j] = jd_utc[j] - MJD_OFFSET;
   }
+  // The offsets of the UTC day the label falls in, for every label up to its
+  // last, whatever jd_utc rounds to (the last ~20 us of a day round up to
+  // the next 0h): TAI - UTC of the row in force at its 0h, and the
+  // Earth-orientation rows of that day and the next.
   double tai_minus_utc[N], ut1_minus_utc[N];
   for (size_t j = 0; j < N; ++j) {
-    LeapOffset leap = leap_offset_at(jd_utc[j]);
+    double day_0h = day_part[j] + static_cast<double>(days_to_label_day(group[j]));
+    LeapOffset leap = leap_offset_on_day(day_0h);
     if (leap.missing_seconds > 0 && carry_out_of_missing_second(group[j], leap)) {
       jd_utc[j] = julian_date_utc(group[j]);
       mjd_utc[j] = jd_utc[j] - MJD_OFFSET;
-      leap = leap_offset_at(jd_utc[j]);
+      day_0h = leap.missing_until;
+      leap = leap_offset_on_day(day_0h);
     }
     tai_minus_utc[j] = leap.tai_minus_utc;
-    const EopValues eop = eop_at(mjd_utc[j]);
+    const EopValues eop = eop_on_day(day_0h - MJD_OFFSET, mjd_utc[j]);
     ut1_minus_utc[j] = eop.ut1_minus_utc;
     group[j].px = eop.px;
     group[j].py = eop.py;

@@ -21,8 +21,10 @@ struct DateTime {
   // day); nothing else is normalised: negative fields stay negative, day is
   // never carried into month, month never into year.  A label that a negative
   // leap second leaves out of UTC (23:59:59.x of the day before a row whose
-  // TAI - UTC is 1 s lower) is carried into the next day, 00:00:00.x, as
-  // second 60 is carried on a day that ends in a positive leap second.
+  // TAI - UTC is 1 s lower) names the instant that follows the missing
+  // second: it becomes 00:00:00 of the next day (day 32 of December), as a
+  // Julian date inside the missing second does, so that TAI never decreases
+  // along increasing labels.
   int32_t year;
   int32_t month;
   int32_t day;
@@ -100,6 +102,13 @@ void set_up_instants(DateTime* records, size_t count);
 void itrf_to_j2000_of(const DateTime* records, size_t count, Eigen::Matrix3d* out);
 
 namespace detail {
+
+// The whole-day part of the UTC Julian date of t's calendar fields (0h of
+// day 0 of the month plus day, always a whole number and a half), and the
+// UTC Julian date the set-up forms from them: day_fraction + day part, with
+// day_fraction = (((nanosecond / 1e9 + second) / 60 + minute) / 60 + hour) / 24.
+double julian_day_part(const DateTime& t);
+double julian_date_utc(const DateTime& t);
 
 // Which form of the nutation series a set-up uses: the one chosen for this
 // CPU, or the portable one that CPUs without AVX2 run.

@@ -11,8 +11,11 @@
 #include "tempyx/data/leap_seconds.hpp"
 #include "tempyx/platform/clock_times.hpp"
 #include "tempyx/platform/lanes.hpp"
+#include "tempyx/time/checked.hpp"
 
 namespace tempyx {
+
+using detail::floor_div;
 
 namespace {
 
@@ -24,12 +27,6 @@ double floor_exact(double x) {
   const double truncated = static_cast<double>(static_cast<int64_t>(x));
   if (truncated == x) return x;
   return truncated > x ? truncated - 1 : truncated;
-}
-
-// floor(n / d) for d > 0, rounding toward minus infinity.
-int64_t floor_div(int64_t n, int64_t d) {
-  const int64_t q = n / d;
-  return (n % d != 0 && n < 0) ? q - 1 : q;
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ using Poll = void (*)();
 constexpr int32_t POLL_INTERVAL = 16384;
 
 // n instants from dt1 to dt2 (both included), evenly spaced in UTC Julian
-// date: jd_to_datetime(i * step + jd1), step = (jd2 - jd1) / (n - 1).  Only
+// date: jd_to_datetime(i * step + jd1), step = (jd2 - jd1) / (n - 1), the
+// seconds of a negative leap second between the bounds skipped (taken out of
+// the span, and the Julian dates past them moved on by their length).  Only
 // the bounds' jd_utc is read.  n = 0 gives an empty array, n = 1 the one
 // instant at dt1's Julian date.  Refused before anything is reserved or
 // built, with a message naming the function and the argument: negative n
@@ -32,8 +34,15 @@ DateTimeArray datetime_linspace(DateTime dt1, DateTime dt2, int32_t n);
 DateTimeArray datetime_linspace(DateTime dt1, DateTime dt2, int32_t n, Poll poll);
 
 // Instants from dt1 towards dt2 at the nominal step total_seconds(step) / 86400
-// days: jd_to_datetime(i * step_days + jd1) for i below the truncated count
-// (jd2 - jd1) / step_days, so dt2 itself and a last partial step are left out.
+// days: jd_to_datetime(i * step_days + jd1) for i below the count of whole
+// steps from dt1 to dt2 (truncated toward zero), so dt2 itself and a last
+// partial step are left out.  The count is exact: it is taken from the
+// bounds' calendar fields and the step's components in integer nanoseconds
+// (from the doubles (jd2 - jd1) / step_days only for a bound whose jd_utc is
+// not the one its fields give), and an instant a step below the Julian
+// dates' resolution would put at or past dt2 is left out too.  The negative
+// leap seconds between the bounds are skipped: no instant falls into a
+// missing second, and none repeats.
 // Refused before anything is reserved or built: a count that is not finite
 // (zero step) or outside the int32 range, or a first or last Julian date
 // without calendar date: std::invalid_argument; a negative count (step
