@@ -81,10 +81,12 @@ MAIN = threading.get_ident()
 
 def while_batches(send, calls):
     # Runs each call in the main thread while another thread calls send()
-    # every millisecond (the main thread lets the lock go for its native work).
+    # every millisecond (the main thread lets the lock go for its native
+    # work), from 20 ms into the first call on, well inside the call.
     stop = threading.Event()
 
     def sender():
+        time.sleep(0.02)
         while not stop.is_set():
             send()
             time.sleep(0.001)
@@ -162,12 +164,10 @@ signal.signal(signal.SIGUSR1, lambda number, frame: seen.append(number))
 devnull = open(os.devnull, "w")
 before = dispositions()
 registered = []
-calls = []
 
 
 def register():
-    calls.append(None)
-    if len(calls) == 20 and not registered:  # some 20 ms into the batch
+    if not registered:
         faulthandler.register(signal.SIGUSR1, file=devnull, chain=True)
         registered.append(dispositions())
 
