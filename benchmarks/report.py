@@ -406,6 +406,7 @@ def agreement(compare):
     parts = [f"GAST against pyerfa {a['gast_erfa_rad']:.1e} rad"]
     if "gast_astropy_rad" in a:
         parts.append(f"astropy {a['gast_astropy_rad']:.1e} rad")
+    if "gast_skyfield_rad" in a:
         parts.append(f"skyfield (IAU 2000A) {a['gast_skyfield_rad']:.1e} rad")
     parts.append(
         f"ITRF → J2000 matrices against the pyerfa chain {a['matrix_erfa']:.1e}, "

@@ -334,7 +334,8 @@ def test_a_process_forked_during_a_batch_keeps_the_dispositions_and_prompt_ctrl_
 
 
 # A profile hook sends SIGINT at the first Python call made while a batch
-# entry runs (a pause, the first import of NumPy, a sequence's __getitem__);
+# entry runs (a pause, the first import of NumPy, a sequence's __getitem__,
+# an argument's __index__ or __float__);
 # the KeyboardInterrupt its handler raises comes out of the call, or right
 # after it, and is never lost.  A call that makes no Python call returns.
 PROFILE_HOOK = """
@@ -347,6 +348,19 @@ class Sequence:
 
     def __getitem__(self, i):
         return self.items[i]
+
+
+class Number:
+    # An argument whose conversion runs Python code: __index__ for an int,
+    # __float__ for a float.
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+    def __float__(self):
+        return float(self.value)
 
 
 big = tempyx.linspace(a, b, 200_000)
@@ -363,6 +377,9 @@ entries = {
     "jd_tt": (big.jd_tt,),
     "itrf_to_j2000": (big.itrf_to_j2000,),
     "mod_to_tod": (arr.mod_to_tod,),
+    "linspace(n with __index__)": (tempyx.linspace, a, b, Number(1000)),
+    "DateTime(year with __index__)": (tempyx.DateTime, Number(2000), 1, 1),
+    "jd_to_datetime(jd with __float__)": (tempyx.jd_to_datetime, Number(2451545)),
 }
 state = {"inside": False, "sent": False}
 
@@ -396,6 +413,15 @@ for name, (function, *arguments) in entries.items():
 
 def test_ctrl_c_raised_inside_the_librarys_python_calls_is_never_lost():
     out = run_child(PROFILE_HOOK, prelude=PRELUDE)
-    # Each entry that holds the lock for long makes Python calls (pauses).
-    for name in ("DateTimeArray(list)", "DateTimeArray(sequence)", "gast", "itrf_to_j2000"):
+    # Each entry that holds the lock for long makes Python calls (pauses), and
+    # so does the conversion of an argument that is not a plain int or float.
+    for name in (
+        "DateTimeArray(list)",
+        "DateTimeArray(sequence)",
+        "gast",
+        "itrf_to_j2000",
+        "linspace(n with __index__)",
+        "DateTime(year with __index__)",
+        "jd_to_datetime(jd with __float__)",
+    ):
         assert f"{name} interrupted" in out, out
