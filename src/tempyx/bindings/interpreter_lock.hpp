@@ -153,9 +153,9 @@ class SignalPolls {
 // where the interpreter does its periodic duties: hand the lock to a thread
 // that has waited for it (sys.getswitchinterval(), 5 ms by default), run
 // signal handlers (main thread), pending calls and scheduled garbage
-// collections.  Another thread thus waits at most a switch interval and
-// PERIOD (and whatever the machine adds, as beside pure Python code),
-// however long each item takes and however often the thread loses its core.
+// collections.  Another thread thus waits at most a switch interval, PERIOD
+// and CLOCK_INTERVAL items (and whatever the machine adds, as beside pure
+// Python code), however often this thread loses its core meanwhile.
 // When nobody waits, a pause costs one function call per PERIOD.  step()
 // returns false, with the Python exception set, when a duty raised
 // (KeyboardInterrupt from a handler).
