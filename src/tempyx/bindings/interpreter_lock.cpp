@@ -1,5 +1,7 @@
 #include "tempyx/bindings/interpreter_lock.hpp"
 
+#include <algorithm>
+
 #if PY_VERSION_HEX >= 0x030D0000
 // CPython's own test of whether this thread runs signal handlers: declared
 // in the public intrcheck.h up to 3.12, exported but declared only in the
@@ -32,10 +34,12 @@ void poll_signals() {
   SignalPolls& polls = *current_polls;
   if (!polls.due()) return;
   LockHold& hold = *LockHold::current();
+  const PauseClock::time_point asked = PauseClock::now();
   hold.retake();
+  const PauseClock::duration waited = PauseClock::now() - asked;
   const int raised = PyErr_CheckSignals();
   hold.release();
-  polls.polled();
+  polls.polled(waited);
   if (raised != 0) throw Interrupted{};
 }
 
@@ -67,6 +71,13 @@ SignalPolls::SignalPolls(int64_t elements) : since_(PauseClock::now()), outer_(c
 
 SignalPolls::~SignalPolls() {
   if (poll_ != nullptr) current_polls = outer_;
+}
+
+void SignalPolls::polled(PauseClock::duration waited) {
+  since_ = PauseClock::now();
+  const PauseClock::duration shortest = PERIOD;
+  const PauseClock::duration longest = LONGEST_PERIOD;
+  period_ = std::clamp(WORK_PER_WAIT * waited, shortest, longest);
 }
 
 void Pauses::prepare() {

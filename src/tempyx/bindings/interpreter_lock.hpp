@@ -116,33 +116,39 @@ using PauseClock = std::chrono::steady_clock;
 // signal handlers, so loops of other threads, and loops too short to reach a
 // poll (below POLL_INTERVAL elements), get no poll (nullptr).  The loop calls
 // the poll every POLL_INTERVAL elements; the poll reads the monotonic clock
-// and, once PERIOD has passed since the call began or since its last poll
+// and, once a period has passed since the call began or since its last poll
 // that took the lock, takes the lock, runs the signal handlers
-// (PyErr_CheckSignals) and lets the lock go again.  A signal handled as
-// Ctrl-C therefore raises within PERIOD of work (plus one wait for the lock,
-// about a switch interval when other threads keep it busy), and a
-// main-thread call beside busy threads waits for the lock at most once per
-// PERIOD.  Made and destroyed with the lock held, in the thread that runs
-// the loop; a signal handler run by a poll may make a call of its own,
-// whose polls stand in for these until it returns.
+// (PyErr_CheckSignals) and lets the lock go again.  The period is PERIOD,
+// or WORK_PER_WAIT times the last poll's wait for the lock when that is
+// longer (up to LONGEST_PERIOD): a main-thread call beside threads that keep
+// the lock busy thus spends at most a fifth of its time waiting for it
+// while each wait stays under LONGEST_PERIOD / WORK_PER_WAIT (a switch
+// interval, 5 ms, per PERIOD when the machine hands the lock over
+// promptly), and a signal handled as Ctrl-C raises within a period of work
+// and one wait: PERIOD on a machine that hands the lock over promptly.  Made and destroyed with the
+// lock held, in the thread that runs the loop; a signal handler run by a poll may make a call of
+// its own, whose polls stand in for these until it returns.
 class SignalPolls {
  public:
   static constexpr std::chrono::milliseconds PERIOD{25};
+  static constexpr int WORK_PER_WAIT = 4;
+  static constexpr std::chrono::milliseconds LONGEST_PERIOD{100};
   explicit SignalPolls(int64_t elements);
   SignalPolls(const SignalPolls&) = delete;
   SignalPolls& operator=(const SignalPolls&) = delete;
   ~SignalPolls();
   Poll poll() const { return poll_; }
 
-  // Whether PERIOD has passed since the call began or since polled().
-  bool due() const { return PauseClock::now() - since_ >= PERIOD; }
-  // Starts the next period: called once a poll has let the lock go again,
-  // so that its wait for the lock does not count as work.
-  void polled() { since_ = PauseClock::now(); }
+  // Whether the period has passed since the call began or since polled().
+  bool due() const { return PauseClock::now() - since_ >= period_; }
+  // Starts the next period, once a poll that waited `waited` for the lock
+  // has let it go again (the wait does not count as work).
+  void polled(PauseClock::duration waited);
 
  private:
   Poll poll_ = nullptr;
   PauseClock::time_point since_;
+  PauseClock::duration period_ = PERIOD;
   SignalPolls* outer_;
 };
 
