@@ -235,8 +235,10 @@ test-crafted: deps
 	TEMPYX_TEST_CRAFTED=$(CRAFTED_BUILD) PYTHONPATH=$(CRAFTED_BUILD)/site $(VPY) -m pytest -q \
 	  -p no:cacheprovider tests/crafted
 
-# Speed against pyerfa, astropy and skyfield, two threads, Ctrl-C, the cost
-# per stage, the native microbenchmarks (not part of `make test`), the cost per
+# Speed against pyerfa, astropy and skyfield, two threads, Ctrl-C, other
+# threads' waits and Ctrl-C on a deliberately loaded machine (two processes
+# per CPU looping in Python, for a few seconds), the cost per stage, the
+# native microbenchmarks (not part of `make test`), the cost per
 # instant against the batch size, and examples/parallel.py on 10^7 instants.
 # Google Benchmark comes from Debian; skyfield goes into the venv here and is
 # no test dependency (astropy and matplotlib are already there).  Every timing

@@ -56,6 +56,12 @@ waits: the longest time another thread waits for the interpreter lock
 beside: ``tempyx.linspace(a, b, 3 * 10**6)`` in the main thread, alone and
    while another thread builds matrix lists in a loop (speed beside / alone),
    and the Ctrl-C delay of the interrupt row while two threads do so.
+loaded: the machine deliberately loaded (LOAD_PER_CPU processes per CPU
+   that loop in pure Python): the heartbeat's longest wait during a few
+   batch entries at 10**6 instants, and during a pure-Python loop as long as
+   each (what the machine and the interpreter impose on any code); and the
+   delay from a signal handled as Ctrl-C, halfway into each entry, to its
+   KeyboardInterrupt.
 stages: the cost of work a by stage, per instant: the build
    (``linspace``) with its minor page faults, the list of floats (``gast()``
    on the built array), and the whole; the native microbenchmarks split the
@@ -464,6 +470,77 @@ def child_beside():
     return result
 
 
+# The batch entries timed on a loaded machine: the sequence, the array from a
+# list, two float accessors and a matrix method.
+LOADED_ENTRIES = ["linspace", "DateTimeArray(list)", "jd_tt", "gast", "itrf_to_j2000"]
+LOAD_PER_CPU = 2
+
+
+def python_loop(seconds):
+    """Pure Python code that holds the interpreter lock as the interpreter
+    does, for `seconds`."""
+    end = time.perf_counter() + seconds
+    while time.perf_counter() < end:
+        pass
+
+
+def interrupt_delay(call, after):
+    """The delay from a signal handled as Ctrl-C, `after` seconds into
+    call(), to its KeyboardInterrupt, and whether it came out of the call
+    (rather than after it had returned)."""
+    signal.signal(signal.SIGALRM, signal.default_int_handler)
+    inside = False
+    start = time.perf_counter()
+    signal.setitimer(signal.ITIMER_REAL, after)
+    try:
+        try:
+            result = call()
+        except KeyboardInterrupt:
+            inside = True
+            raise
+        del result
+        time.sleep(1.0)  # a handler left pending by the call runs here at the latest
+    except KeyboardInterrupt:
+        pass
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+    return {"delay_seconds": time.perf_counter() - start - after, "inside": inside}
+
+
+def child_loaded():
+    """Waits of another thread and Ctrl-C on a deliberately loaded machine."""
+    import tempyx
+
+    entries = {k: v for k, v in batch_entries(tempyx).items() if k in LOADED_ENTRIES}
+    tempyx.linspace(*bounds(tempyx), 1000).itrf_to_j2000()  # NumPy imported
+    load = [
+        subprocess.Popen([sys.executable, "-c", "while True: pass"])
+        for _ in range(LOAD_PER_CPU * (os.cpu_count() or 1))
+    ]
+    result = {"n": N_WAITS, "heartbeat": HEARTBEAT, "load_processes": len(load)}
+    try:
+        time.sleep(0.5)
+        heart = Heartbeat()
+        try:
+            for name, call in entries.items():
+                gc.collect()
+                entry = heart.measure(call)
+                python = heart.measure(lambda s=entry["seconds"]: python_loop(s))
+                entry["python_longest_wait"] = python["longest_wait"]
+                result[name] = entry
+        finally:
+            heart.stop()
+        for name, call in entries.items():
+            gc.collect()
+            result[name].update(interrupt_delay(call, result[name]["seconds"] / 2))
+        result["load_average"] = os.getloadavg()[0]
+    finally:
+        for process in load:
+            process.kill()
+            process.wait()
+    return result
+
+
 def thread_schedule():
     """Seconds this thread has run and waited for a core (Linux schedstat),
     or None: what is left of a call's time besides them it slept, for the
@@ -523,6 +600,7 @@ CHILDREN = {
     "interrupt": child_interrupt,
     "waits": child_waits,
     "beside": child_beside,
+    "loaded": child_loaded,
     "stages": child_stages,
 }
 

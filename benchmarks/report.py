@@ -265,6 +265,47 @@ def beside(compare):
     ]
 
 
+def loaded(compare):
+    rounds = compare["children"].get("loaded")
+    if not rounds:
+        return []
+    entries = [k for k, v in rounds[0].items() if isinstance(v, dict)]
+    load = statistics.median(r["load_average"] for r in rounds)
+    beat = f"{rounds[0]['heartbeat'] * 1e3:.0f} ms"
+    lines = [
+        (
+            f"{rounds[0]['load_processes']} processes looping in pure Python beside the "
+            f"benchmark; load average (1 min) at the end of a round: {load:.1f} (median)."
+        ),
+        "",
+        (
+            f"| batch entry at {rounds[0]['n']:,} instants | the call "
+            f"| longest wait of a thread that sleeps {beat} at a time: during the call "
+            "| during a pure-Python loop as long | the call's wait − the loop's "
+            "| Ctrl-C halfway into the call: from the signal to KeyboardInterrupt |"
+        ),
+        "|---|---|---|---|---|---|",
+    ]
+    for name in entries:
+        call = [r[name]["seconds"] for r in rounds]
+        wait = [r[name]["longest_wait"] for r in rounds]
+        python = [r[name]["python_longest_wait"] for r in rounds]
+        excess = [w - p for w, p in zip(wait, python, strict=True)]
+        # Only signals that came while the call ran (on a loaded machine the
+        # call may end before the signal).
+        delay = [r[name]["delay_seconds"] for r in rounds if r[name]["inside"]]
+        lines.append(
+            f"| `{name}` | {spread(call)} | {spread(wait)} | {spread(python)} "
+            f"| {spread(excess, signed_time)} "
+            f"| {spread(delay) + f' ({len(delay)} of {len(rounds)} rounds)' if delay else '–'} |"
+        )
+    return lines
+
+
+def signed_time(seconds):
+    return fmt_time(seconds) if seconds >= 0 else "−" + fmt_time(-seconds)
+
+
 def native_median(compare, name, per_instant=False):
     runs = compare.get("native", {}).get(name)
     if not runs:
@@ -365,6 +406,7 @@ def agreement(compare):
     parts = [f"GAST against pyerfa {a['gast_erfa_rad']:.1e} rad"]
     if "gast_astropy_rad" in a:
         parts.append(f"astropy {a['gast_astropy_rad']:.1e} rad")
+    if "gast_skyfield_rad" in a:
         parts.append(f"skyfield (IAU 2000A) {a['gast_skyfield_rad']:.1e} rad")
     parts.append(
         f"ITRF → J2000 matrices against the pyerfa chain {a['matrix_erfa']:.1e}, "
@@ -448,6 +490,7 @@ def main():
             ("Ctrl-C during a batch", interrupt(compare)),
             ("Other threads during a batch", waits(compare)),
             ("A main-thread batch beside busy threads", beside(compare)),
+            ("On a loaded machine", loaded(compare)),
             ("Cost per stage", stages(compare)),
             ("Native microbenchmarks", native(compare)),
             ("Agreement", agreement(compare)),

@@ -68,8 +68,9 @@ def test_ctrl_c_interrupts_long_batch_calls_while_they_run():
 
 
 # Only the main thread runs signal handlers, so the batch loops of other
-# threads skip their signal polls; a threading module that is missing or
-# answers nonsense must leave the main thread's polls in place.
+# threads skip their signal polls; the library asks the interpreter which
+# thread that is, so a threading module that is missing or answers nonsense
+# leaves the main thread's polls in place.
 MISLEADING_THREADING = {
     "missing": "import sys; sys.modules.pop('threading', None)",
     "raises": "import threading\n"

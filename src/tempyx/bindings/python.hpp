@@ -16,6 +16,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include "tempyx/bindings/number_casters.hpp"
+
 #if defined(__GNUC__)
 #if PY_VERSION_HEX >= 0x030D0000
 #pragma weak PyDict_GetItemStringRef

@@ -117,7 +117,7 @@ void init_once(py::detail::value_and_holder& self, Args... args) {
 Bare<DateTimeArray> linspace_released(Bare<DateTime> dt1, Bare<DateTime> dt2, int32_t n) {
   const DateTime first = dt1.value;
   const DateTime last = dt2.value;
-  const SignalPolls polls(n);
+  SignalPolls polls(n);
   const tempyx::Poll poll = polls.poll();
   return {without_lock([&] { return tempyx::datetime_linspace(first, last, n, poll); })};
 }
@@ -126,7 +126,7 @@ Bare<DateTimeArray> arange_released(Bare<DateTime> dt1, Bare<DateTime> dt2, Bare
   const DateTime first = dt1.value;
   const DateTime last = dt2.value;
   const TimeDelta by = step.value;
-  const SignalPolls polls(std::numeric_limits<int64_t>::max());
+  SignalPolls polls(std::numeric_limits<int64_t>::max());
   const tempyx::Poll poll = polls.poll();
   return {without_lock([&] { return tempyx::datetime_arange(first, last, by, poll); })};
 }

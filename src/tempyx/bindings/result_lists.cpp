@@ -218,7 +218,7 @@ py::typing::List<Eigen::Matrix3d> matrix_list(const DateTimeArray& array, FrameM
   const Owned double_type(py::dtype::of<double>().release().ptr());
   MatrixCopies matrices;
   {
-    const SignalPolls polls(static_cast<int64_t>(n));
+    SignalPolls polls(static_cast<int64_t>(n));
     const Poll poll = polls.poll();
     const DateTime* records = array.datetimes.data();
     without_lock([records, n, method, poll, &matrices] {
