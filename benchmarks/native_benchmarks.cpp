@@ -5,7 +5,10 @@
 // BM_linspace builds a whole sequence per iteration, as Python's linspace.
 
 #include <benchmark/benchmark.h>
+#if __has_include(<sys/resource.h>)
 #include <sys/resource.h>
+#define TEMPYX_HAVE_GETRUSAGE 1
+#endif
 
 #include <cstddef>
 #include <random>
@@ -180,10 +183,16 @@ void BM_calendar_fields(benchmark::State& state) {
 }
 BENCHMARK(BM_calendar_fields);
 
+// Minor page faults of the process so far; 0 where the system has no
+// getrusage (Windows), where the counter below then reads 0.
 long minor_page_faults() {
+#ifdef TEMPYX_HAVE_GETRUSAGE
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_minflt;
+#else
+  return 0;
+#endif
 }
 
 // A whole sequence of 10^6 instants over 2020, as linspace builds it for

@@ -15,11 +15,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # The Wine prefix, one per build directory, lives in the user's cache, outside
 # the source tree: its drive z: is a link to /, which a walk of the tree (the
 # sdist's, say) would follow into the whole file system.
-if(DEFINED ENV{XDG_CACHE_HOME})
-  set(TEMPYX_WINE_CACHE "$ENV{XDG_CACHE_HOME}")
-else()
-  set(TEMPYX_WINE_CACHE "$ENV{HOME}/.cache")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/user-cache.cmake)
 string(MD5 TEMPYX_WINE_KEY "${CMAKE_BINARY_DIR}")
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh
                                   ${TEMPYX_WINE_CACHE}/tempyx/wine-${TEMPYX_WINE_KEY})

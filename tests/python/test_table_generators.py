@@ -31,8 +31,13 @@ sys.path.insert(0, str(TOOLS))
 import check_tables
 import gen_eop_table
 import gen_leap_seconds
+import gen_nutation_plan
 
-GENERATORS = {"gen_eop_table.py": gen_eop_table, "gen_leap_seconds.py": gen_leap_seconds}
+GENERATORS = {
+    "gen_eop_table.py": gen_eop_table,
+    "gen_leap_seconds.py": gen_leap_seconds,
+    "gen_nutation_plan.py": gen_nutation_plan,
+}
 
 
 def generate(tool: str, *args: str | Path) -> SimpleNamespace:
@@ -71,6 +76,11 @@ def finals_values(path: Path) -> list[tuple[str, str, str, str]]:
             "gen_leap_seconds.py",
             "data/iers/Leap_Second.dat",
             "src/tempyx/data/leap_seconds_table.cpp",
+        ),
+        (
+            "gen_nutation_plan.py",
+            "src/tempyx/data/nutation_table.hpp",
+            "src/tempyx/frames/nutation_plan.hpp",
         ),
     ],
 )

@@ -6,9 +6,14 @@ namespace tempyx {
 
 // The columns vLEAP_JDS and vTAI_MINUS_UTC are generated: leap_seconds_table.cpp.
 
-// constexpr: initialised at compile time, never by code that runs at load.
-constexpr TableColumn LEAP_JDS{vLEAP_JDS, LEAP_ROWS};
-constexpr TableColumn TAI_MINUS_UTC{vTAI_MINUS_UTC, LEAP_ROWS};
+// Constant-initialised, never by code that runs at load: the constructor is
+// constexpr and its arguments are constant expressions (the static_assert
+// shows it).  Defined const rather than constexpr, since the header declares
+// them extern const and MSVC refuses the two as different storage classes
+// (C2370).
+static_assert(TableColumn{vLEAP_JDS, LEAP_ROWS}.data() == vLEAP_JDS, "a constant initialiser");
+const TableColumn LEAP_JDS{vLEAP_JDS, LEAP_ROWS};
+const TableColumn TAI_MINUS_UTC{vTAI_MINUS_UTC, LEAP_ROWS};
 
 namespace {
 

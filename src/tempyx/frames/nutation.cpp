@@ -9,6 +9,7 @@
 #include "tempyx/data/constants.hpp"
 #include "tempyx/data/nutation_table.hpp"
 #include "tempyx/frames/cube.hpp"
+#include "tempyx/frames/nutation_plan.hpp"
 #include "tempyx/frames/trig.hpp"
 #include "tempyx/platform/lanes.hpp"
 #include "tempyx/platform/math.hpp"
@@ -47,35 +48,13 @@ struct Phasor {
 using Lanes = platform::Lanes4;
 static_assert(NUTATION_BATCH == platform::LANES, "one instant per lane");
 
-// Multipliers of the fundamental arguments l, l', F, D, Omega in one
-// argument combination.
-struct Multipliers {
-  int k[5];
-};
-
-constexpr bool operator==(const Multipliers& a, const Multipliers& b) {
-  for (int j = 0; j < 5; ++j) {
-    if (a.k[j] != b.k[j]) return false;
-  }
-  return true;
-}
-
-// One angle addition: slot[target] = slot[left] * exp(i sign b), where
-// slot[right] = exp(i b) and sign is +1 or -1 (the right factor conjugated).
-struct Step {
-  int target;
-  int left;
-  int right;
-  double sign;
-};
-
-constexpr int MAX_SLOTS = 128;
 constexpr int UNIT_SLOT = 0;        // exp(i 0) = 1
 constexpr int FIRST_BASE_SLOT = 1;  // exp(i x) of l, l', F, D, Omega in slots 1 to 5
 constexpr int FIRST_STEP_SLOT = FIRST_BASE_SLOT + 5;
 
-// How the fast evaluation assembles the series, laid out from the nutation
-// table at compile time; it holds multipliers and amplitudes only.
+// How the fast evaluation assembles the series: the plan of
+// nutation_plan.hpp, generated from the nutation table by
+// tools/gen_nutation_plan.py; it holds slot indices and table rows only.
 //
 // Each row's argument splits into an anomaly part PL l + PLPRIME l' and a
 // node part PF F + PD D + POMEGA Omega, and the table has few distinct parts
@@ -88,149 +67,126 @@ constexpr int FIRST_STEP_SLOT = FIRST_BASE_SLOT + 5;
 // so a row costs two real-by-complex products and each group one angle
 // addition.  The few rows whose amplitudes change with T (P7, P9 not zero)
 // carry their rate terms separately.
-struct SeriesPlan {
-  bool valid = true;  // whole multipliers, and the program fits MAX_SLOTS
-  int slot_count = FIRST_STEP_SLOT;
-  Multipliers slot_multipliers[MAX_SLOTS] = {};
-  int step_count = 0;
-  Step steps[MAX_SLOTS] = {};
-  // Rows ordered by group: group g, anomaly phasor in slot group_slot[g],
-  // holds positions group_begin[g] up to group_begin[g + 1].  Per position:
-  // the node phasor's slot and the constant amplitudes P6 and P8 (0.0001
-  // arcsecond).
-  int group_count = 0;
-  int group_slot[NUTATION_ROWS] = {};
-  int group_begin[NUTATION_ROWS + 1] = {};
-  int row_slot[NUTATION_ROWS] = {};
-  double longitude_amplitude[NUTATION_ROWS] = {};
-  double obliquity_amplitude[NUTATION_ROWS] = {};
-  // Rows with a rate term: anomaly and node slots, P7 and P9 (0.0001
-  // arcsecond per Julian century).
-  int rate_count = 0;
-  int rate_anomaly_slot[NUTATION_ROWS] = {};
-  int rate_node_slot[NUTATION_ROWS] = {};
-  double longitude_rate[NUTATION_ROWS] = {};
-  double obliquity_rate[NUTATION_ROWS] = {};
-};
+//
+// The plan is a table rather than a computation at compile time: MSVC 19.44
+// evaluated the constexpr function that used to lay it out into another plan
+// (55 slots, 49 steps) than the same function run (50 slots, 44 steps), and
+// so computed another nutation without a word.  Its constant evaluator reads
+// a reference parameter of a recursive call, bound to a local of the calling
+// frame, as the callee's own local of that declaration ("read of an
+// uninitialized symbol" where that one is not yet initialised, another value
+// where it is); the function was correct C++, and passing by value mends it.
+// The checks below prove at compile time that the plan sums exactly the
+// table's rows, so that a plan out of step with the table, or a compiler
+// that reads it otherwise, does not build.
+namespace plan = nutation_plan;
 
-constexpr int add_step(SeriesPlan& plan, const Multipliers& m, int left, int right, double sign) {
-  if (plan.slot_count >= MAX_SLOTS) {
-    plan.valid = false;
-    return UNIT_SLOT;
-  }
-  const int target = plan.slot_count++;
-  plan.slot_multipliers[target] = m;
-  plan.steps[plan.step_count++] = {target, left, right, sign};
-  return target;
+// Multiplier j (l, l', F, D, Omega) of table row i, or 99 where it is not a
+// whole number.
+constexpr int row_multiplier(int i, int j) {
+  const double m = j == 0   ? vPL[i]
+                   : j == 1 ? vPLPRIME[i]
+                   : j == 2 ? vPF[i]
+                   : j == 3 ? vPD[i]
+                            : vPOMEGA[i];
+  const int k = static_cast<int>(m);
+  return k == m ? k : 99;
 }
 
-// The slot holding exp(i m . x), adding the steps that form it from the
-// combinations already formed.  A combination of several arguments is the
-// product of its last argument's multiple with the rest; a multiple k x of
-// one argument is (k/2) x + (k/2) x, (k - 1) x + x, or the conjugate of -k x.
-constexpr int slot_of(SeriesPlan& plan, const Multipliers& m) {
-  for (int s = FIRST_STEP_SLOT; s < plan.slot_count; ++s) {
-    if (plan.slot_multipliers[s] == m) return s;
-  }
-  int last = -1;
-  int nonzero = 0;
+// Slots 0 to 5 hold 1 and the five arguments; step s writes slot
+// FIRST_STEP_SLOT + s from earlier slots, its multipliers the sum (or
+// difference) of theirs.
+constexpr bool plan_steps_form_their_slots() {
   for (int j = 0; j < 5; ++j) {
-    if (m.k[j] != 0) {
-      last = j;
-      ++nonzero;
+    if (plan::SLOT_MULTIPLIERS[UNIT_SLOT][j] != 0) return false;
+    for (int k = 0; k < 5; ++k) {
+      if (plan::SLOT_MULTIPLIERS[FIRST_BASE_SLOT + k][j] != (j == k ? 1 : 0)) return false;
     }
   }
-  if (nonzero == 0) return UNIT_SLOT;
-  if (nonzero > 1) {
-    Multipliers rest = m;
-    rest.k[last] = 0;
-    Multipliers single = {};
-    single.k[last] = m.k[last];
-    const int left = slot_of(plan, rest);
-    const int right = slot_of(plan, single);
-    return add_step(plan, m, left, right, 1.0);
+  for (int s = 0; s < plan::STEP_COUNT; ++s) {
+    const int target = plan::STEP_TARGET[s];
+    const int left = plan::STEP_LEFT[s];
+    const int right = plan::STEP_RIGHT[s];
+    const int sign = plan::STEP_SIGN[s];
+    if (target != FIRST_STEP_SLOT + s || left < 0 || left >= target || right < 0 ||
+        right >= target || (sign != 1 && sign != -1)) {
+      return false;
+    }
+    for (int j = 0; j < 5; ++j) {
+      if (plan::SLOT_MULTIPLIERS[target][j] !=
+          plan::SLOT_MULTIPLIERS[left][j] + sign * plan::SLOT_MULTIPLIERS[right][j]) {
+        return false;
+      }
+    }
   }
-  const int k = m.k[last];
-  if (k == 1) return FIRST_BASE_SLOT + last;
-  Multipliers part = {};
-  if (k < 0) {
-    part.k[last] = -k;
-    return add_step(plan, m, UNIT_SLOT, slot_of(plan, part), -1.0);
-  }
-  if (k % 2 == 0) {
-    part.k[last] = k / 2;
-    const int half = slot_of(plan, part);
-    return add_step(plan, m, half, half, 1.0);
-  }
-  part.k[last] = k - 1;
-  Multipliers one = {};
-  one.k[last] = 1;
-  const int left = slot_of(plan, part);
-  return add_step(plan, m, left, slot_of(plan, one), 1.0);
+  return plan::SLOT_COUNT == FIRST_STEP_SLOT + plan::STEP_COUNT;
 }
 
-constexpr int whole_multiplier(double multiplier, bool& valid) {
-  const int k = static_cast<int>(multiplier);
-  if (k != multiplier || k > 64 || k < -64) valid = false;
-  return k;
+// Whether the phasors in slots `anomaly` and `node` multiply to row i's.
+constexpr bool slots_form_row(int anomaly, int node, int i) {
+  if (anomaly < 0 || anomaly >= plan::SLOT_COUNT || node < 0 || node >= plan::SLOT_COUNT) {
+    return false;
+  }
+  for (int j = 0; j < 5; ++j) {
+    if (plan::SLOT_MULTIPLIERS[anomaly][j] + plan::SLOT_MULTIPLIERS[node][j] !=
+        row_multiplier(i, j)) {
+      return false;
+    }
+  }
+  return true;
 }
 
-constexpr SeriesPlan make_series_plan() {
-  SeriesPlan plan;
-  Multipliers anomalies[NUTATION_ROWS] = {};  // distinct anomaly parts, in order of first use
-  int group_of_row[NUTATION_ROWS] = {};
-  int node_slot_of_row[NUTATION_ROWS] = {};
+// Every row of the table is summed once, with its own argument; the rows
+// with amplitude rates, and only those, carry rate terms once, with it too.
+constexpr bool plan_sums_the_table() {
+  if (plan::GROUP_BEGIN[0] != 0 || plan::GROUP_BEGIN[plan::GROUP_COUNT] != NUTATION_ROWS) {
+    return false;
+  }
+  for (int g = 0; g < plan::GROUP_COUNT; ++g) {
+    if (plan::GROUP_BEGIN[g] > plan::GROUP_BEGIN[g + 1]) return false;
+    for (int p = plan::GROUP_BEGIN[g]; p < plan::GROUP_BEGIN[g + 1]; ++p) {
+      const int i = plan::ROW_OF_POSITION[p];
+      if (i < 0 || i >= NUTATION_ROWS ||
+          !slots_form_row(plan::GROUP_SLOT[g], plan::ROW_SLOT[p], i)) {
+        return false;
+      }
+    }
+  }
+  int rate_rows = 0;
   for (int i = 0; i < NUTATION_ROWS; ++i) {
-    const Multipliers anomaly = {
-        {whole_multiplier(vPL[i], plan.valid), whole_multiplier(vPLPRIME[i], plan.valid), 0, 0, 0}};
-    const Multipliers node = {{0, 0, whole_multiplier(vPF[i], plan.valid),
-                               whole_multiplier(vPD[i], plan.valid),
-                               whole_multiplier(vPOMEGA[i], plan.valid)}};
-    int g = 0;
-    while (g < plan.group_count && !(anomalies[g] == anomaly)) ++g;
-    if (g == plan.group_count) {
-      anomalies[g] = anomaly;
-      plan.group_slot[g] = slot_of(plan, anomaly);
-      ++plan.group_count;
+    int positions = 0;
+    for (int p = 0; p < NUTATION_ROWS; ++p) positions += plan::ROW_OF_POSITION[p] == i ? 1 : 0;
+    int rates = 0;
+    for (int r = 0; r < plan::RATE_COUNT; ++r) {
+      if (plan::RATE_ROWS[r] != i) continue;
+      if (!slots_form_row(plan::RATE_ANOMALY_SLOT[r], plan::RATE_NODE_SLOT[r], i)) return false;
+      ++rates;
     }
-    group_of_row[i] = g;
-    node_slot_of_row[i] = slot_of(plan, node);
-    if (vP7[i] != 0 || vP9[i] != 0) {
-      const int r = plan.rate_count++;
-      plan.rate_anomaly_slot[r] = plan.group_slot[g];
-      plan.rate_node_slot[r] = node_slot_of_row[i];
-      plan.longitude_rate[r] = vP7[i];
-      plan.obliquity_rate[r] = vP9[i];
-    }
+    const bool has_rate = vP7[i] != 0 || vP9[i] != 0;
+    if (positions != 1 || rates != (has_rate ? 1 : 0)) return false;
+    rate_rows += rates;
   }
-  int position = 0;
-  for (int g = 0; g < plan.group_count; ++g) {
-    plan.group_begin[g] = position;
-    for (int i = 0; i < NUTATION_ROWS; ++i) {
-      if (group_of_row[i] != g) continue;
-      plan.row_slot[position] = node_slot_of_row[i];
-      plan.longitude_amplitude[position] = vP6[i];
-      plan.obliquity_amplitude[position] = vP8[i];
-      ++position;
-    }
-  }
-  plan.group_begin[plan.group_count] = position;
-  return plan;
+  return rate_rows == plan::RATE_COUNT;
 }
 
-constexpr SeriesPlan PLAN = make_series_plan();
-static_assert(PLAN.valid, "nutation multipliers must be whole numbers of small magnitude");
+static_assert(plan::SLOT_COUNT == 50 && plan::STEP_COUNT == 44 && plan::GROUP_COUNT == 14 &&
+                  plan::RATE_COUNT == 4,
+              "the nutation plan of tools/gen_nutation_plan.py has 50 slots, 44 steps, 14 "
+              "groups and 4 rate rows");
+static_assert(plan_steps_form_their_slots(),
+              "each step of the nutation plan forms its slot's combination of arguments");
+static_assert(plan_sums_the_table(), "the nutation plan sums every row of the table once");
 
 // The evaluation below is unrolled at compile time over the plan: every slot
 // index and amplitude is a constant, so no index is loaded at run time.
 
 template <int K, typename V>
 TEMPYX_INLINE void run_step(Phasor<V>* slot) {
-  constexpr Step step = PLAN.steps[K];
-  const Phasor<V> p = slot[step.left];
-  const Phasor<V> q = slot[step.right];
-  const V qs = step.sign * q.s;
-  slot[step.target] = Phasor<V>{p.c * q.c - p.s * qs, p.s * q.c + p.c * qs};
+  constexpr double sign = plan::STEP_SIGN[K];
+  const Phasor<V> p = slot[plan::STEP_LEFT[K]];
+  const Phasor<V> q = slot[plan::STEP_RIGHT[K]];
+  const V qs = sign * q.s;
+  slot[plan::STEP_TARGET[K]] = Phasor<V>{p.c * q.c - p.s * qs, p.s * q.c + p.c * qs};
 }
 
 template <typename V, int... K>
@@ -245,9 +201,9 @@ TEMPYX_INLINE void run_steps(Phasor<V>* slot, std::integer_sequence<int, K...>) 
 template <int Position, typename V>
 TEMPYX_INLINE void add_row(const Phasor<V>* slot, Phasor<V> (&longitude)[2],
                            Phasor<V> (&obliquity)[2]) {
-  constexpr double a = PLAN.longitude_amplitude[Position];
-  constexpr double b = PLAN.obliquity_amplitude[Position];
-  const Phasor<V> n = slot[PLAN.row_slot[Position]];
+  constexpr double a = vP6[plan::ROW_OF_POSITION[Position]];
+  constexpr double b = vP8[plan::ROW_OF_POSITION[Position]];
+  const Phasor<V> n = slot[plan::ROW_SLOT[Position]];
   Phasor<V>& l = longitude[Position % 2];
   l.c += a * n.c;
   l.s += a * n.s;
@@ -261,9 +217,9 @@ TEMPYX_INLINE void add_row(const Phasor<V>* slot, Phasor<V> (&longitude)[2],
 // Rows whose anomaly part is zero need only {B cos n, A sin n}.
 template <int Position, typename V>
 TEMPYX_INLINE void add_unrotated_row(const Phasor<V>* slot, Phasor<V> (&sums)[2]) {
-  constexpr double a = PLAN.longitude_amplitude[Position];
-  constexpr double b = PLAN.obliquity_amplitude[Position];
-  const Phasor<V> n = slot[PLAN.row_slot[Position]];
+  constexpr double a = vP6[plan::ROW_OF_POSITION[Position]];
+  constexpr double b = vP8[plan::ROW_OF_POSITION[Position]];
+  const Phasor<V> n = slot[plan::ROW_SLOT[Position]];
   sums[Position % 2].c += b * n.c;
   sums[Position % 2].s += a * n.s;
 }
@@ -283,11 +239,11 @@ TEMPYX_INLINE void add_unrotated_rows(const Phasor<V>* slot, Phasor<V> (&sums)[2
 // Group G's contribution to Delta psi and Delta epsilon (0.0001 arcsecond).
 template <int G, typename V>
 TEMPYX_INLINE void add_group(const Phasor<V>* slot, V& psi, V& epsilon) {
-  constexpr int begin = PLAN.group_begin[G];
-  constexpr int end = PLAN.group_begin[G + 1];
+  constexpr int begin = plan::GROUP_BEGIN[G];
+  constexpr int end = plan::GROUP_BEGIN[G + 1];
   constexpr auto rows = std::make_integer_sequence<int, end - begin>();
   const V zero = V{};
-  if constexpr (PLAN.group_slot[G] == UNIT_SLOT) {
+  if constexpr (plan::GROUP_SLOT[G] == UNIT_SLOT) {
     Phasor<V> sums[2] = {{zero, zero}, {zero, zero}};  // {sum of B cos n, sum of A sin n}
     add_unrotated_rows<begin>(slot, sums, rows);
     psi += sums[0].s + sums[1].s;
@@ -298,7 +254,7 @@ TEMPYX_INLINE void add_group(const Phasor<V>* slot, V& psi, V& epsilon) {
     add_rows<begin>(slot, longitude, obliquity, rows);
     const Phasor<V> sa = {longitude[0].c + longitude[1].c, longitude[0].s + longitude[1].s};
     const Phasor<V> sb = {obliquity[0].c + obliquity[1].c, obliquity[0].s + obliquity[1].s};
-    const Phasor<V> e = slot[PLAN.group_slot[G]];
+    const Phasor<V> e = slot[plan::GROUP_SLOT[G]];
     psi += e.c * sa.s + e.s * sa.c;
     epsilon += e.c * sb.c - e.s * sb.s;
   }
@@ -308,6 +264,58 @@ template <typename V, int... G>
 TEMPYX_INLINE void add_groups(const Phasor<V>* slot, V& psi, V& epsilon,
                               std::integer_sequence<int, G...>) {
   (add_group<G>(slot, psi, epsilon), ...);
+}
+
+// The same evaluation as loops over the plan, for compilers that do not
+// unroll it (TEMPYX_UNROLLED_SERIES): the same operations in the same order,
+// so the same values.
+template <typename V>
+TEMPYX_INLINE void run_steps_looped(Phasor<V>* slot) {
+  for (int k = 0; k < plan::STEP_COUNT; ++k) {
+    const double sign = plan::STEP_SIGN[k];
+    const Phasor<V> p = slot[plan::STEP_LEFT[k]];
+    const Phasor<V> q = slot[plan::STEP_RIGHT[k]];
+    const V qs = sign * q.s;
+    slot[plan::STEP_TARGET[k]] = Phasor<V>{p.c * q.c - p.s * qs, p.s * q.c + p.c * qs};
+  }
+}
+
+template <typename V>
+TEMPYX_INLINE void add_groups_looped(const Phasor<V>* slot, V& psi, V& epsilon) {
+  const V zero = V{};
+  for (int g = 0; g < plan::GROUP_COUNT; ++g) {
+    Phasor<V> longitude[2] = {{zero, zero}, {zero, zero}};
+    Phasor<V> obliquity[2] = {{zero, zero}, {zero, zero}};
+    const bool unrotated = plan::GROUP_SLOT[g] == UNIT_SLOT;
+    for (int position = plan::GROUP_BEGIN[g]; position < plan::GROUP_BEGIN[g + 1]; ++position) {
+      const double a = vP6[plan::ROW_OF_POSITION[position]];
+      const double b = vP8[plan::ROW_OF_POSITION[position]];
+      const Phasor<V> n = slot[plan::ROW_SLOT[position]];
+      if (unrotated) {  // as add_unrotated_row, into longitude[]
+        longitude[position % 2].c += b * n.c;
+        longitude[position % 2].s += a * n.s;
+        continue;
+      }
+      Phasor<V>& l = longitude[position % 2];
+      l.c += a * n.c;
+      l.s += a * n.s;
+      if (b != 0) {
+        Phasor<V>& o = obliquity[position % 2];
+        o.c += b * n.c;
+        o.s += b * n.s;
+      }
+    }
+    if (unrotated) {
+      psi += longitude[0].s + longitude[1].s;
+      epsilon += longitude[0].c + longitude[1].c;
+      continue;
+    }
+    const Phasor<V> sa = {longitude[0].c + longitude[1].c, longitude[0].s + longitude[1].s};
+    const Phasor<V> sb = {obliquity[0].c + obliquity[1].c, obliquity[0].s + obliquity[1].s};
+    const Phasor<V> e = slot[plan::GROUP_SLOT[g]];
+    psi += e.c * sa.s + e.s * sa.c;
+    epsilon += e.c * sb.c - e.s * sb.s;
+  }
 }
 
 }  // namespace
@@ -361,19 +369,27 @@ namespace {
 template <typename V>
 TEMPYX_INLINE void sum_series(Phasor<V>* slot, const V& t, V& delta_psi, V& delta_epsilon) {
   slot[UNIT_SLOT] = Phasor<V>{V{} + 1.0, V{}};
-  run_steps(slot, std::make_integer_sequence<int, PLAN.step_count>());
+#if TEMPYX_UNROLLED_SERIES
+  run_steps(slot, std::make_integer_sequence<int, plan::STEP_COUNT>());
+#else
+  run_steps_looped(slot);
+#endif
 
   // Sums in the table's unit, 0.0001 arcsecond, converted once at the end.
   V psi{};
   V epsilon{};
-  add_groups(slot, psi, epsilon, std::make_integer_sequence<int, PLAN.group_count>());
-  for (int r = 0; r < PLAN.rate_count; ++r) {
-    const Phasor<V> e = slot[PLAN.rate_anomaly_slot[r]];
-    const Phasor<V> n = slot[PLAN.rate_node_slot[r]];
+#if TEMPYX_UNROLLED_SERIES
+  add_groups(slot, psi, epsilon, std::make_integer_sequence<int, plan::GROUP_COUNT>());
+#else
+  add_groups_looped(slot, psi, epsilon);
+#endif
+  for (int r = 0; r < plan::RATE_COUNT; ++r) {
+    const Phasor<V> e = slot[plan::RATE_ANOMALY_SLOT[r]];
+    const Phasor<V> n = slot[plan::RATE_NODE_SLOT[r]];
     const V sine = e.s * n.c + e.c * n.s;
     const V cosine = e.c * n.c - e.s * n.s;
-    psi += PLAN.longitude_rate[r] * t * sine;
-    epsilon += PLAN.obliquity_rate[r] * t * cosine;
+    psi += vP7[plan::RATE_ROWS[r]] * t * sine;
+    epsilon += vP9[plan::RATE_ROWS[r]] * t * cosine;
   }
   constexpr double TO_RADIANS = amplitude_to_radians(1.0);
   delta_psi = psi * TO_RADIANS;
@@ -388,7 +404,7 @@ template <typename BasePhasors>
 TEMPYX_INLINE NutationTerms evaluate_terms(double centuries_tt, double centuries_cubed,
                                            BasePhasors base_phasors) {
   const FundamentalArguments a = fundamental_arguments(centuries_tt, centuries_cubed);
-  Phasor<double> slot[PLAN.slot_count];
+  Phasor<double> slot[plan::SLOT_COUNT];
   const double arguments[5] = {a.l, a.lprime, a.f, a.d, a.omega};
   base_phasors(arguments, slot + FIRST_BASE_SLOT);
   NutationTerms terms;
@@ -421,7 +437,7 @@ TEMPYX_INLINE void evaluate_terms_batch(const double (&centuries_tt)[NUTATION_BA
   using SeriesLanes = platform::SeriesLanes;
   constexpr int PASS = platform::SERIES_LANES;
   if constexpr (PASS == NUTATION_BATCH) {
-    Phasor<Lanes> slot[PLAN.slot_count];
+    Phasor<Lanes> slot[plan::SLOT_COUNT];
     base_phasors(x, slot + FIRST_BASE_SLOT);
     Lanes psi;
     Lanes epsilon;
@@ -433,7 +449,7 @@ TEMPYX_INLINE void evaluate_terms_batch(const double (&centuries_tt)[NUTATION_BA
     Phasor<Lanes> base[5];
     base_phasors(x, base);
     for (int first = 0; first < NUTATION_BATCH; first += PASS) {
-      Phasor<SeriesLanes> slot[PLAN.slot_count];
+      Phasor<SeriesLanes> slot[plan::SLOT_COUNT];
       SeriesLanes pass_t;
       for (int j = 0; j < PASS; ++j) {
         for (int k = 0; k < 5; ++k) {

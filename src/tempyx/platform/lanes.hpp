@@ -20,6 +20,10 @@
 //                               extension where present, else four plain doubles
 //   SeriesLanes, SERIES_LANES   the lanes a long evaluation takes per pass: Lanes4
 //                               with the vector extension, else two plain doubles
+//   TEMPYX_UNROLLED_SERIES      1 where the nutation series is unrolled over its
+//                               plan at compile time (GCC/clang); 0 where it loops
+//                               over the plan (MSVC, whose optimiser took 56
+//                               minutes and 2.5 GB over the unrolled form at /O2)
 //
 // TEMPYX_PORTABLE (a build option) takes the plain C++17 form of everything
 // on any compiler: no multiversioning, no vector extension.  Each lane of a
@@ -32,6 +36,14 @@
 #include <cstring>
 #include <limits>
 #include <utility>
+
+#ifndef TEMPYX_UNROLLED_SERIES  // may be given (0) to try the loops with GCC or clang
+#if defined(__GNUC__) || defined(__clang__)
+#define TEMPYX_UNROLLED_SERIES 1
+#else
+#define TEMPYX_UNROLLED_SERIES 0
+#endif
+#endif
 
 #if defined(__GNUC__) || defined(__clang__)
 #define TEMPYX_INLINE __attribute__((always_inline)) inline
