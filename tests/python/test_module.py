@@ -273,12 +273,16 @@ def _pyenv_interpreter(version):
     executable = shutil.which(f"python{version}")
     if executable is None:
         pytest.skip(f"no python{version}")
-    probe = _run([executable], "import platform; print(platform.machine())", {"PYENV_VERSION": version})
+    probe = _run(
+        [executable], "import platform; print(platform.machine())", {"PYENV_VERSION": version}
+    )
     if probe.returncode != 0:
         pytest.skip(f"python{version} does not run: {probe.stderr.strip()}")
     machine = probe.stdout.strip()
     if machine != platform.machine():
-        pytest.skip(f"python{version} here is for {machine}, this interpreter for {platform.machine()}")
+        pytest.skip(
+            f"python{version} here is for {machine}, this interpreter for {platform.machine()}"
+        )
     return [executable]
 
 
