@@ -2,7 +2,8 @@
 # `make test` runs the whole suite (Python and C++, the C++ suite also on the
 # portable build) and a short fuzzing run; `make test-cross` builds and runs
 # the C++ suite for aarch64 (GCC and clang, under qemu-user), x86-64 clang and
-# Windows (MinGW-w64, under Wine);
+# Windows (MinGW-w64, under Wine), and the Python suite for aarch64 (under
+# qemu-user);
 # `make sanitize` runs the C++ tests and the Python suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer, with LeakSanitizer checks; `make fuzz` fuzzes
 # the native core for FUZZ_SECONDS (default 600); `make dist` leaves an sdist and

@@ -14,6 +14,8 @@ ON_LINUX = sys.platform.startswith("linux")
 # The emulator this interpreter runs under, as its launcher says (the aarch64
 # root's python3.13-qemu sets TEMPYX_EMULATOR=qemu-aarch64), or "".
 EMULATOR = os.environ.get("TEMPYX_EMULATOR", "")
+# Hypothesis examples per test there (conftest.py).
+EMULATED_EXAMPLES = 20
 
 
 def linux_only(what):
