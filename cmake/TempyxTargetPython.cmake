@@ -15,14 +15,34 @@
 # The build's own interpreter (Python_EXECUTABLE: pip's build environment, or
 # a venv's python) still finds pybind11 and Eigen, which are the same on every
 # target.  Defines Python::Module, Python_INCLUDE_DIRS and Python_VERSION as
-# FindPython does.
+# FindPython does.  Without a root, a caller may name the target's headers
+# and suffix itself (Python_INCLUDE_DIR and PYTHON_MODULE_EXTENSION, both);
+# with neither, the configure stops rather than take the build interpreter's.
+
+# The build's interpreter, for pybind11 and Eigen (not for anything of the
+# target's).
+if(NOT Python_EXECUTABLE)
+  find_program(Python_EXECUTABLE NAMES python3 python REQUIRED)
+endif()
+set(PYBIND11_USE_CROSSCOMPILING ON)
+set(PYTHON_MODULE_DEBUG_POSTFIX "")
 
 set(TEMPYX_PYTHON_ROOT "" CACHE PATH "Cross builds: a root holding the target's Python (usr/include/python3.N)")
 if(NOT TEMPYX_PYTHON_ROOT)
+  if(Python_INCLUDE_DIR AND DEFINED PYTHON_MODULE_EXTENSION)
+    find_package(Python 3.12 REQUIRED COMPONENTS Development.Module)
+    if(NOT DEFINED PYTHON_IS_DEBUG)
+      set(PYTHON_IS_DEBUG 0)
+    endif()
+    message(STATUS "tempyx target Python ${Python_VERSION} (${Python_INCLUDE_DIR}): "
+                   "module suffix ${PYTHON_MODULE_EXTENSION}")
+    return()
+  endif()
   message(FATAL_ERROR
     "A cross build of the Python module needs the target's Python: pass "
     "-DTEMPYX_PYTHON_ROOT=<root holding usr/include/python3.N and usr/lib/python3.N> "
-    "(tools/aarch64_sysroot.sh builds one for aarch64), or -DTEMPYX_BUILD_PYTHON=OFF.")
+    "(tools/aarch64_sysroot.sh builds one for aarch64), or both -DPython_INCLUDE_DIR and "
+    "-DPYTHON_MODULE_EXTENSION, or -DTEMPYX_BUILD_PYTHON=OFF.")
 endif()
 
 file(GLOB TEMPYX_TARGET_PYTHON_HEADERS "${TEMPYX_PYTHON_ROOT}/usr/include/python3.*/Python.h")
@@ -65,12 +85,6 @@ if(TEMPYX_TARGET_MULTIARCH AND EXISTS "${multiarch_config}")
   list(APPEND TEMPYX_TARGET_PYTHON_INCLUDE_DIRS "${config_dir}")
 endif()
 
-# The build's interpreter, for pybind11 and Eigen (not for anything of the
-# target's).
-if(NOT Python_EXECUTABLE)
-  find_program(Python_EXECUTABLE NAMES python3 python REQUIRED)
-endif()
-
 # FindPython, for the headers and the version alone (from patchlevel.h).
 set(Python_INCLUDE_DIR "${TEMPYX_TARGET_PYTHON_INCLUDE}" CACHE PATH "The target's Python headers" FORCE)
 find_package(Python 3.12 REQUIRED COMPONENTS Development.Module)
@@ -78,10 +92,8 @@ set(Python_INCLUDE_DIRS ${TEMPYX_TARGET_PYTHON_INCLUDE_DIRS})
 set_property(TARGET Python::Module PROPERTY INTERFACE_INCLUDE_DIRECTORIES
                                             ${TEMPYX_TARGET_PYTHON_INCLUDE_DIRS})
 
-# pybind11 in cross-compiling mode takes these three as given.
-set(PYBIND11_USE_CROSSCOMPILING ON)
+# pybind11 in cross-compiling mode takes these (and the debug postfix) as given.
 set(PYTHON_IS_DEBUG ${TEMPYX_TARGET_PY_DEBUG})
 set(PYTHON_MODULE_EXTENSION "${TEMPYX_TARGET_EXT_SUFFIX}")
-set(PYTHON_MODULE_DEBUG_POSTFIX "")
 message(STATUS "tempyx target Python ${Python_VERSION} (${TEMPYX_PYTHON_ROOT}): "
                "module suffix ${PYTHON_MODULE_EXTENSION}")
