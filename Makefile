@@ -154,11 +154,16 @@ test-cross-%:
 # through the root's python3.13-qemu, which sets TEMPYX_EMULATOR: the tests
 # that cannot hold under an emulator (wall-clock concurrency, signal timing)
 # skip there with the reason, and run everywhere else; hypothesis takes fewer
-# examples (tests/python/conftest.py).  Building the root takes about a minute
+# examples (tests/python/conftest.py).  Then tools/result_digest.py compares
+# every batch result of the module, on 20011 instants, with the portable
+# x86-64 build's (TEMPYX_PORTABLE), bit for bit.  Building the root takes about a minute
 # of download; the suite under qemu about AARCH64_SUITE_MINUTES.
 AARCH64_ROOT ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/tempyx/aarch64-trixie-py3.13
 AARCH64_PYTHON := $(AARCH64_ROOT)/usr/bin/python3.13-qemu
 AARCH64_PY_BUILD := $(CROSS_BUILD)/aarch64-python
+# The portable x86-64 module, whose results the aarch64 module's must equal
+# bit for bit (tools/result_digest.py on both).
+AARCH64_PORTABLE := $(CROSS_BUILD)/x86_64-portable-python
 CROSS_TARGETS += aarch64-python
 aarch64-root:
 	@$(call apt_ensure,qemu-user g++-aarch64-linux-gnu)
@@ -174,6 +179,14 @@ test-cross-aarch64-python: aarch64-root $(VENV)/.deps
 	cp $(AARCH64_PY_BUILD)/tempyx.cpython-313-aarch64-linux-gnu.so $(AARCH64_PY_BUILD)/site/
 	cp -r stubs/tempyx-stubs $(AARCH64_PY_BUILD)/site/
 	PYTHONPATH=$(CURDIR)/$(AARCH64_PY_BUILD)/site $(AARCH64_PYTHON) -m pytest -q -p no:cacheprovider
+	flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation --no-deps --upgrade \
+	  --target $(AARCH64_PORTABLE)/site -C build-dir=$(AARCH64_PORTABLE)/build \
+	  -C cmake.define.TEMPYX_PORTABLE=ON .
+	PYTHONPATH=$(AARCH64_PORTABLE)/site $(VPY) tools/result_digest.py >$(AARCH64_PY_BUILD)/digest-portable.txt
+	PYTHONPATH=$(CURDIR)/$(AARCH64_PY_BUILD)/site $(AARCH64_PYTHON) tools/result_digest.py \
+	  >$(AARCH64_PY_BUILD)/digest-aarch64.txt
+	diff $(AARCH64_PY_BUILD)/digest-portable.txt $(AARCH64_PY_BUILD)/digest-aarch64.txt
+	@echo "aarch64 module: every batch result bit for bit the portable x86-64 build's"
 
 # Earth orientation and leap seconds from IERS files instead of the built-in
 # tables: `make install EOP_FILE=path/finals2000A.all LEAP_SECONDS_FILE=path/Leap_Second.dat`

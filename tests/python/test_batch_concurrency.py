@@ -11,7 +11,7 @@ import threading
 import time
 
 import pytest
-from child import run_child, under_asan
+from child import not_under_emulation, run_child, under_asan
 
 import tempyx
 from tempyx import DateTime, linspace
@@ -57,6 +57,13 @@ INTERRUPT_CHILD = """
 """
 
 
+# Signal timing: the interruptions are timed in milliseconds (SIGALRM every
+# 10 or 50 ms), against calls that an emulator makes many times longer; and
+# the heartbeat counts beats in a fixed 0.2 s of wall-clock time.
+SIGNAL_TIMING = "signal timing (SIGALRM every few ms against the length of a call)"
+
+
+@not_under_emulation(SIGNAL_TIMING)
 def test_ctrl_c_interrupts_long_batch_calls_while_they_run():
     out = run_child(INTERRUPT_CHILD).split("\n")
     assert out[:4] == [
@@ -82,6 +89,7 @@ MISLEADING_THREADING = {
 }
 
 
+@not_under_emulation(SIGNAL_TIMING)
 @pytest.mark.parametrize("case", MISLEADING_THREADING)
 def test_ctrl_c_interrupts_whatever_threading_says(case):
     patch = MISLEADING_THREADING[case]
@@ -111,6 +119,7 @@ ENTRIES = {
 }
 
 
+@not_under_emulation("wall-clock concurrency (heartbeats counted in 0.2 s)")
 @pytest.mark.parametrize("entry", ENTRIES)
 def test_other_threads_run_during_a_batch_call(big, entry):
     beats = 0
@@ -414,6 +423,7 @@ SIGNAL_CHILD = """
 """
 
 
+@not_under_emulation(SIGNAL_TIMING)
 def test_ctrl_c_reaches_a_main_thread_batch_beside_busy_threads_and_handlers_stay_the_scripts():
     out = run_child(SIGNAL_CHILD).split("\n")
     assert out[:3] == [
