@@ -46,7 +46,7 @@ apt_options=(
   -o "Dir::Etc::SourceParts=$apt/sources.list.d" -o "Dir::Etc::Preferences=$apt/preferences"
   -o "Dir::Etc::PreferencesParts=$apt/preferences.d"
   -o "APT::Architecture=arm64" -o "APT::Architectures=arm64"
-  -o "Debug::NoLocking=true" -o "APT::Get::Assume-Yes=true" -q)
+  -o "Debug::NoLocking=true" -o "APT::Get::Assume-Yes=true" -o "APT::Sandbox::User=root" -q)
 apt-get "${apt_options[@]}" update >"$work/apt-update.log" 2>&1 ||
   { cat "$work/apt-update.log"; exit 1; }
 # The names of every package that an install into an empty root would unpack.
