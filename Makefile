@@ -151,13 +151,17 @@ test-cross-%:
 # 65 packages, 200 MB), kept in the user's cache (AARCH64_ROOT) and made again
 # only when missing; Debian's bookworm has no Python 3.12 for aarch64, so 3.13
 # is the version tested there.  The Python suite then runs under qemu-aarch64
-# through the root's python3.13-qemu, which sets TEMPYX_EMULATOR: the tests
-# that cannot hold under an emulator (wall-clock concurrency, signal timing)
-# skip there with the reason, and run everywhere else; hypothesis takes fewer
-# examples (tests/python/conftest.py).  Then tools/result_digest.py compares
-# every batch result of the module, on 20011 instants, with the portable
-# x86-64 build's (TEMPYX_PORTABLE), bit for bit.  Building the root takes about a minute
-# of download; the suite under qemu about AARCH64_SUITE_MINUTES.
+# through the root's python3.13-qemu, which sets TEMPYX_EMULATOR.  Chosen for
+# the emulator, each test saying why when it skips (and running everywhere
+# else): the tests that cannot hold there (signal timing, wall-clock
+# concurrency) skip; so do, for time, the examples that need what the root
+# leaves out (matplotlib, dask); hypothesis takes 20 examples a test
+# (tests/python/conftest.py); the exit-with-threads tests start one child per
+# case, for three of their twelve entries (each child takes seconds of CPU
+# to import NumPy under qemu).  Then tools/result_digest.py compares every
+# batch result of the module, on 20011 instants, with the portable x86-64
+# build's (TEMPYX_PORTABLE), bit for bit.  Building the root takes under a
+# minute (mostly download); the suite under qemu about AARCH64_SUITE_MINUTES.
 AARCH64_ROOT ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/tempyx/aarch64-trixie-py3.13
 AARCH64_PYTHON := $(AARCH64_ROOT)/usr/bin/python3.13-qemu
 AARCH64_PY_BUILD := $(CROSS_BUILD)/aarch64-python
