@@ -165,6 +165,10 @@ test-cross-%:
 AARCH64_ROOT ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/tempyx/aarch64-trixie-py3.13
 AARCH64_PYTHON := $(AARCH64_ROOT)/usr/bin/python3.13-qemu
 AARCH64_PY_BUILD := $(CROSS_BUILD)/aarch64-python
+# The module goes into a venv of the root's Python (with the root's packages),
+# as an installed wheel would: the suite's child interpreters find it there.
+AARCH64_VENV := $(AARCH64_PY_BUILD)/venv
+AARCH64_SITE := $(AARCH64_VENV)/lib/python3.13/site-packages
 # The portable x86-64 module, whose results the aarch64 module's must equal
 # bit for bit (tools/result_digest.py on both).
 AARCH64_PORTABLE := $(CROSS_BUILD)/x86_64-portable-python
@@ -179,15 +183,16 @@ test-cross-aarch64-python: aarch64-root $(VENV)/.deps
 	  >$(AARCH64_PY_BUILD).configure.log || { cat $(AARCH64_PY_BUILD).configure.log; exit 1; }
 	@grep -E 'tempyx (fast paths|target Python)' $(AARCH64_PY_BUILD).configure.log
 	cmake --build $(AARCH64_PY_BUILD) -j $(JOBS)
-	rm -rf $(AARCH64_PY_BUILD)/site && mkdir -p $(AARCH64_PY_BUILD)/site
-	cp $(AARCH64_PY_BUILD)/tempyx.cpython-313-aarch64-linux-gnu.so $(AARCH64_PY_BUILD)/site/
-	cp -r stubs/tempyx-stubs $(AARCH64_PY_BUILD)/site/
-	PYTHONPATH=$(CURDIR)/$(AARCH64_PY_BUILD)/site $(AARCH64_PYTHON) -m pytest -q -p no:cacheprovider
+	rm -rf $(AARCH64_VENV)
+	$(AARCH64_PYTHON) -m venv --without-pip --system-site-packages $(AARCH64_VENV)
+	cp $(AARCH64_PY_BUILD)/tempyx.cpython-313-aarch64-linux-gnu.so $(AARCH64_SITE)/
+	cp -r stubs/tempyx-stubs $(AARCH64_SITE)/
+	$(AARCH64_VENV)/bin/python -m pytest -q -p no:cacheprovider
 	flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation --no-deps --upgrade \
 	  --target $(AARCH64_PORTABLE)/site -C build-dir=$(AARCH64_PORTABLE)/build \
 	  -C cmake.define.TEMPYX_PORTABLE=ON .
 	PYTHONPATH=$(AARCH64_PORTABLE)/site $(VPY) tools/result_digest.py >$(AARCH64_PY_BUILD)/digest-portable.txt
-	PYTHONPATH=$(CURDIR)/$(AARCH64_PY_BUILD)/site $(AARCH64_PYTHON) tools/result_digest.py \
+	$(AARCH64_VENV)/bin/python tools/result_digest.py \
 	  >$(AARCH64_PY_BUILD)/digest-aarch64.txt
 	diff $(AARCH64_PY_BUILD)/digest-portable.txt $(AARCH64_PY_BUILD)/digest-aarch64.txt
 	@echo "aarch64 module: every batch result bit for bit the portable x86-64 build's"
