@@ -61,6 +61,9 @@ INTERRUPT_CHILD = """
 # 10 or 50 ms), against calls that an emulator makes many times longer; and
 # the heartbeat counts beats in a fixed 0.2 s of wall-clock time.
 SIGNAL_TIMING = "signal timing (SIGALRM every few ms against the length of a call)"
+# Threads racing a Python thread over hundreds of thousands of instants: each
+# takes minutes of CPU under qemu (a 120 s child timeout), so not there.
+RACES_FOR_TIME = "for time: threads racing over 10^5 instants take minutes"
 
 
 @not_under_emulation(SIGNAL_TIMING)
@@ -153,6 +156,7 @@ def test_other_threads_run_during_a_batch_call(big, entry):
     assert count >= 2 * calls + 4, (count, calls)
 
 
+@not_under_emulation(RACES_FOR_TIME)
 def test_concurrent_batches_give_the_results_of_one_thread():
     a, b = DateTime(1990, 1, 1), DateTime(2030, 1, 1)
     bounds = [(a, b, 300001), (b, a, 200003), (a, DateTime(1990, 1, 2), 100000)]
@@ -318,6 +322,7 @@ MUTATION_CHILD = """
 """
 
 
+@not_under_emulation(RACES_FOR_TIME)
 def test_a_sequence_changed_while_it_is_copied_gives_its_instants_or_a_clean_error():
     out = run_child(MUTATION_CHILD)
     assert out.rstrip().endswith("ok"), out
@@ -354,6 +359,7 @@ GC_WALK_CHILD = """
 """
 
 
+@not_under_emulation(RACES_FOR_TIME)
 def test_lists_being_filled_are_hidden_from_other_threads():
     assert run_child(GC_WALK_CHILD).strip() == "ok"
 
