@@ -160,8 +160,11 @@ test-cross-%:
 # case, for three of their twelve entries (each child takes seconds of CPU
 # to import NumPy under qemu).  Then tools/result_digest.py compares every
 # batch result of the module, on 20011 instants, with the portable x86-64
-# build's (TEMPYX_PORTABLE), bit for bit.  Building the root takes under a
-# minute (mostly download); the suite under qemu about AARCH64_SUITE_MINUTES.
+# build's (TEMPYX_PORTABLE), bit for bit.  Measured on two shared cores (CPU
+# time, which a machine of its own turns into about as much wall time): the
+# root under a minute (38 s, mostly download; 7 s of CPU), the module's cross
+# build about a minute, the suite under qemu about six minutes, the portable
+# module and the digests about a minute and a half.
 AARCH64_ROOT ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/tempyx/aarch64-trixie-py3.13
 AARCH64_PYTHON := $(AARCH64_ROOT)/usr/bin/python3.13-qemu
 AARCH64_PY_BUILD := $(CROSS_BUILD)/aarch64-python
