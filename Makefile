@@ -3,7 +3,8 @@
 # `make test` runs the whole suite (Python and C++, the C++ suite also on the
 # portable build) and a short fuzzing run; `make test-cross` builds and runs
 # the C++ suite for aarch64 (GCC and clang, under qemu-user), x86-64 clang and
-# Windows (MinGW-w64, under Wine);
+# Windows (MinGW-w64, under Wine), and the Python suite for aarch64 (under
+# qemu-user);
 # `make sanitize` runs the C++ tests and the Python suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer, with LeakSanitizer checks; `make fuzz` fuzzes
 # the native core for FUZZ_SECONDS (default 600); `make dist` leaves an sdist and
@@ -43,7 +44,8 @@ apt_ensure = missing=""; for p in $(1); do \
 	fi
 
 .PHONY: current builtin test-current test-crafted run test install deps system-deps test-python test-stubs test-cpp bench clean dist test-dist \
-	install-3.13 test-python-3.13 test-portable test-cross \
+	install-3.13 test-python-3.13 test-portable test-cross aarch64-root test-cross-aarch64-python \
+	dist-aarch64-wheel test-dist-aarch64 \
 	fuzz-deps fuzz-build fuzz fuzz-smoke sanitize sanitize-cpp sanitize-python
 
 run: install
@@ -204,6 +206,62 @@ test-cross-macos: $(ZIG_TOOLS)/.installed-$(ZIGLANG_VERSION)
 
 CROSS_TARGETS += msvc macos
 .PHONY: test-cross-msvc test-cross-macos
+
+# The Python module for aarch64 Linux, run under qemu-user: the module is
+# cross-built with aarch64-gcc.cmake against the Python 3.13 of an aarch64
+# root made from Debian 13 ("trixie") arm64 packages by tools/aarch64_sysroot.sh
+# (python3.13, libpython3.13-dev, NumPy, pytest, hypothesis, pyerfa, sgp4: about
+# 65 packages, 200 MB), kept in the user's cache (AARCH64_ROOT) and made again
+# only when missing; Debian's bookworm has no Python 3.12 for aarch64, so 3.13
+# is the version tested there.  The Python suite then runs under qemu-aarch64
+# through the root's python3.13-qemu, which sets TEMPYX_EMULATOR.  Chosen for
+# the emulator, each test saying why when it skips (and running everywhere
+# else): the tests that cannot hold there (signal timing, wall-clock
+# concurrency) skip; so do, for time, the examples that need what the root
+# leaves out (matplotlib, dask); hypothesis takes 20 examples a test
+# (tests/python/conftest.py); the exit-with-threads tests start one child per
+# case, for three of their twelve entries (each child takes seconds of CPU
+# to import NumPy under qemu).  Then tools/result_digest.py compares every
+# batch result of the module, on 20011 instants, with the portable x86-64
+# build's (TEMPYX_PORTABLE), bit for bit.  Measured on two shared cores (CPU
+# time, which a machine of its own turns into about as much wall time): the
+# root under a minute (38 s, mostly download; 7 s of CPU), the module's cross
+# build about a minute, the suite under qemu about six minutes, the portable
+# module and the digests about a minute and a half.
+AARCH64_ROOT ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/tempyx/aarch64-trixie-py3.13
+AARCH64_PYTHON := $(AARCH64_ROOT)/usr/bin/python3.13-qemu
+AARCH64_PY_BUILD := $(CROSS_BUILD)/aarch64-python
+# The module goes into a venv of the root's Python (with the root's packages),
+# as an installed wheel would: the suite's child interpreters find it there.
+AARCH64_VENV := $(AARCH64_PY_BUILD)/venv
+AARCH64_SITE := $(AARCH64_VENV)/lib/python3.13/site-packages
+# The portable x86-64 module, whose results the aarch64 module's must equal
+# bit for bit (tools/result_digest.py on both).
+AARCH64_PORTABLE := $(CROSS_BUILD)/x86_64-portable-python
+CROSS_TARGETS += aarch64-python
+aarch64-root:
+	@$(call apt_ensure,qemu-user g++-aarch64-linux-gnu)
+	@HOST_PYTHON313=$(PYTHON313) tools/aarch64_sysroot.sh $(AARCH64_ROOT)
+
+test-cross-aarch64-python: aarch64-root $(VENV)/.deps
+	cmake -S . -B $(AARCH64_PY_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/aarch64-gcc.cmake \
+	  -DTEMPYX_PYTHON_ROOT=$(AARCH64_ROOT) -DPython_EXECUTABLE=$(CURDIR)/$(VPY) -DTEMPYX_INSTALL=OFF \
+	  >$(AARCH64_PY_BUILD).configure.log || { cat $(AARCH64_PY_BUILD).configure.log; exit 1; }
+	@grep -E 'tempyx (fast paths|target Python)' $(AARCH64_PY_BUILD).configure.log
+	cmake --build $(AARCH64_PY_BUILD) -j $(JOBS)
+	rm -rf $(AARCH64_VENV)
+	$(AARCH64_PYTHON) -m venv --without-pip --system-site-packages $(AARCH64_VENV)
+	cp $(AARCH64_PY_BUILD)/tempyx.cpython-313-aarch64-linux-gnu.so $(AARCH64_SITE)/
+	cp -r stubs/tempyx-stubs $(AARCH64_SITE)/
+	$(AARCH64_VENV)/bin/python -m pytest -q -p no:cacheprovider
+	flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation --no-deps --upgrade \
+	  --target $(AARCH64_PORTABLE)/site -C build-dir=$(AARCH64_PORTABLE)/build \
+	  -C cmake.define.TEMPYX_PORTABLE=ON .
+	PYTHONPATH=$(AARCH64_PORTABLE)/site $(VPY) tools/result_digest.py >$(AARCH64_PY_BUILD)/digest-portable.txt
+	$(AARCH64_VENV)/bin/python tools/result_digest.py \
+	  >$(AARCH64_PY_BUILD)/digest-aarch64.txt
+	diff $(AARCH64_PY_BUILD)/digest-portable.txt $(AARCH64_PY_BUILD)/digest-aarch64.txt
+	@echo "aarch64 module: every batch result bit for bit the portable x86-64 build's"
 
 # Earth orientation and leap seconds from IERS files instead of the built-in
 # tables: `make install EOP_FILE=path/finals2000A.all LEAP_SECONDS_FILE=path/Leap_Second.dat`
@@ -400,6 +458,7 @@ dist: $(VENV)/.deps
 	  $$builder/bin/python -m pip install -q 'pybind11>=3'; \
 	  $$builder/bin/python -m pip wheel -q --no-deps --wheel-dir $(DIST_BUILD)/wheels \
 	    $(DIST_BUILD)/tempyx-*.tar.gz; done
+	$(MAKE) --no-print-directory dist-aarch64-wheel
 	set -e; for wheel in $(DIST_BUILD)/wheels/tempyx-*.whl; do \
 	  PATH="$(CURDIR)/$(VENV)/bin:$$PATH" $(VPY) -m auditwheel repair -w dist $$wheel; done
 	set -e; for wheel in dist/tempyx-*.whl; do $(VPY) -m auditwheel show $$wheel; done
@@ -420,6 +479,30 @@ test-dist: dist
 	$(DIST_VENV)/bin/python -c 'import tempyx; assert tempyx.__file__.startswith("$(CURDIR)/$(DIST_VENV)/"), tempyx.__file__'
 	$(DIST_VENV)/bin/python -m pytest -q -p no:cacheprovider
 	$(DIST_VENV)/bin/python -m mypy.stubtest tempyx --allowlist stubs/stubtest_allowlist.txt
+	$(MAKE) --no-print-directory test-dist-aarch64
+
+# The aarch64 wheel for Python 3.13, cross-built from the sdist by pip and
+# scikit-build-core with aarch64-gcc.cmake against the aarch64 root of
+# test-cross-aarch64-python (its Python's headers and module suffix); pip
+# tags it for aarch64 (_PYTHON_HOST_PLATFORM), and `make dist` repairs it with
+# the others.  `make test-dist` installs it into a venv made by the root's
+# Python under qemu-aarch64 (with the root's NumPy, no index) and computes with it.
+DIST_AARCH64_VENV := $(DIST_BUILD)/venv-aarch64
+dist-aarch64-wheel: aarch64-root
+	set -e; builder=$(DIST_BUILD)/builder-aarch64; $(PYTHON313) -m venv $$builder; \
+	  _PYTHON_HOST_PLATFORM=linux-aarch64 $$builder/bin/python -m pip wheel -q --no-deps \
+	    --wheel-dir $(DIST_BUILD)/wheels \
+	    -C cmake.define.CMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/aarch64-gcc.cmake \
+	    -C cmake.define.TEMPYX_PYTHON_ROOT=$(AARCH64_ROOT) $(DIST_BUILD)/tempyx-*.tar.gz
+
+test-dist-aarch64: aarch64-root $(VENV)/.deps
+	rm -rf $(DIST_AARCH64_VENV)
+	$(AARCH64_PYTHON) -m venv --without-pip --system-site-packages $(DIST_AARCH64_VENV)
+	$(VPY) -m pip --python $(DIST_AARCH64_VENV)/bin/python install -q --no-index \
+	  dist/tempyx-*-cp313-*manylinux*_aarch64.whl
+	cd $(DIST_BUILD) && venv-aarch64/bin/python -c 'import platform, tempyx; \
+	  assert platform.machine() == "aarch64" and "/venv-aarch64/" in tempyx.__file__, tempyx.__file__; \
+	  t = tempyx.DateTime(2000, 1, 1, 12); print(platform.machine(), t.gast, t.itrf_to_j2000()[0])'
 
 clean:
 	rm -rf build dist $(VENV) $(VENV313)

@@ -11,7 +11,7 @@ import threading
 import time
 
 import pytest
-from child import run_child, under_asan
+from child import not_under_emulation, run_child, under_asan
 
 import tempyx
 from tempyx import DateTime, linspace
@@ -57,6 +57,16 @@ INTERRUPT_CHILD = """
 """
 
 
+# Signal timing: the interruptions are timed in milliseconds (SIGALRM every
+# 10 or 50 ms), against calls that an emulator makes many times longer; and
+# the heartbeat counts beats in a fixed 0.2 s of wall-clock time.
+SIGNAL_TIMING = "signal timing (SIGALRM every few ms against the length of a call)"
+# Threads racing a Python thread over hundreds of thousands of instants: each
+# takes minutes of CPU under qemu (a 120 s child timeout), so not there.
+RACES_FOR_TIME = "for time: threads racing over 10^5 instants take minutes"
+
+
+@not_under_emulation(SIGNAL_TIMING)
 def test_ctrl_c_interrupts_long_batch_calls_while_they_run():
     out = run_child(INTERRUPT_CHILD).split("\n")
     assert out[:4] == [
@@ -83,6 +93,7 @@ MISLEADING_THREADING = {
 }
 
 
+@not_under_emulation(SIGNAL_TIMING)
 @pytest.mark.parametrize("case", MISLEADING_THREADING)
 def test_ctrl_c_interrupts_whatever_threading_says(case):
     patch = MISLEADING_THREADING[case]
@@ -112,6 +123,7 @@ ENTRIES = {
 }
 
 
+@not_under_emulation("wall-clock concurrency (heartbeats counted in 0.2 s)")
 @pytest.mark.parametrize("entry", ENTRIES)
 def test_other_threads_run_during_a_batch_call(big, entry):
     beats = 0
@@ -145,6 +157,7 @@ def test_other_threads_run_during_a_batch_call(big, entry):
     assert count >= 2 * calls + 4, (count, calls)
 
 
+@not_under_emulation(RACES_FOR_TIME)
 def test_concurrent_batches_give_the_results_of_one_thread():
     a, b = DateTime(1990, 1, 1), DateTime(2030, 1, 1)
     bounds = [(a, b, 300001), (b, a, 200003), (a, DateTime(1990, 1, 2), 100000)]
@@ -310,6 +323,7 @@ MUTATION_CHILD = """
 """
 
 
+@not_under_emulation(RACES_FOR_TIME)
 def test_a_sequence_changed_while_it_is_copied_gives_its_instants_or_a_clean_error():
     out = run_child(MUTATION_CHILD)
     assert out.rstrip().endswith("ok"), out
@@ -346,6 +360,7 @@ GC_WALK_CHILD = """
 """
 
 
+@not_under_emulation(RACES_FOR_TIME)
 def test_lists_being_filled_are_hidden_from_other_threads():
     assert run_child(GC_WALK_CHILD).strip() == "ok"
 
@@ -415,6 +430,7 @@ SIGNAL_CHILD = """
 """
 
 
+@not_under_emulation(SIGNAL_TIMING)
 def test_ctrl_c_reaches_a_main_thread_batch_beside_busy_threads_and_handlers_stay_the_scripts():
     out = run_child(SIGNAL_CHILD).split("\n")
     assert out[:3] == [

@@ -10,9 +10,20 @@ import re
 from pathlib import Path
 
 import pytest
+from child import not_under_emulation
 
 ROOT = Path(__file__).resolve().parents[2]
-DOCUMENTS = ["README.md", "docs/guide.md", "docs/scaling.md"]
+DOCUMENTS = [
+    "README.md",
+    "docs/guide.md",
+    # Its last example starts a dask LocalCluster of worker processes: not
+    # under an emulator, whose root holds no dask, and where each worker would
+    # take seconds to start.
+    pytest.param(
+        "docs/scaling.md",
+        marks=not_under_emulation("a dask LocalCluster of worker processes (no dask in the root)"),
+    ),
+]
 FENCE = re.compile(r"^```python\n(.*?)^```", re.MULTILINE | re.DOTALL)
 
 

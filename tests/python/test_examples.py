@@ -10,6 +10,7 @@ from types import SimpleNamespace
 import erfa
 import numpy as np
 import pytest
+from child import not_under_emulation
 from sgp4.api import Satrec
 
 import tempyx
@@ -31,6 +32,7 @@ def run_example(name: str, *args: str, env: dict | None = None) -> str:
     return completed.stdout
 
 
+@not_under_emulation("the tour plots with matplotlib, which the emulated root leaves out for time")
 @pytest.mark.parametrize("how", ["argument", "environment"])
 def test_tour_writes_its_plot_where_asked(tmp_path, how):
     png = tmp_path / "out" / "tour.png"

@@ -13,6 +13,7 @@ import sys
 import textwrap
 
 import pytest
+from child import EMULATOR
 
 # Under the sanitizers (make sanitize-python preloads ASan) UBSan stops the
 # child at pybind11's `catch (abi::__forced_unwind&)`, which binds a reference
@@ -92,7 +93,21 @@ INTERRUPT_CHILD = """
     print("not interrupted")
 """
 
-RUNS = 3
+# Under an emulator each child takes seconds of CPU time to start (NumPy's
+# import alone): one child per case there, and three of the entries (a
+# sequence, a constructor from a list, a matrix accessor), the rest skipped.
+RUNS = 1 if EMULATOR else 3
+EMULATED_ENTRIES = ("linspace", "DateTimeArray(list)", "itrf_to_j2000")
+CASES = [
+    pytest.param(
+        entry,
+        marks=pytest.mark.skipif(
+            bool(EMULATOR) and entry not in EMULATED_ENTRIES,
+            reason=f"under {EMULATOR}: only {', '.join(EMULATED_ENTRIES)}, for time",
+        ),
+    )
+    for entry in ENTRIES
+]
 
 
 def exit_statuses(body):
@@ -113,13 +128,13 @@ def exit_statuses(body):
     return results
 
 
-@pytest.mark.parametrize("entry", ENTRIES)
+@pytest.mark.parametrize("entry", CASES)
 def test_sys_exit_while_a_thread_runs_a_batch_exits_with_its_status(entry):
     for status, err in exit_statuses(EXIT_CHILD.format(entry=ENTRIES[entry])):
         assert status == 3, err
 
 
-@pytest.mark.parametrize("entry", ENTRIES)
+@pytest.mark.parametrize("entry", CASES)
 def test_uncaught_ctrl_c_while_threads_run_batches_exits_as_interrupted(entry):
     for status, err in exit_statuses(INTERRUPT_CHILD.format(entry=ENTRIES[entry])):
         assert status == -signal.SIGINT, err

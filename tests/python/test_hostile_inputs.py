@@ -12,7 +12,9 @@ import sys
 import textwrap
 
 import pytest
-from child import under_asan
+from child import linux_only, under_asan
+
+pytestmark = linux_only("the children cap their address space (RLIMIT_AS) and read /proc/self/maps")
 
 I32_MAX = 2**31 - 1
 I32_MIN = -(2**31)

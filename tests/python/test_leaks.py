@@ -4,7 +4,7 @@ import gc
 import os
 
 import pytest
-from child import under_asan
+from child import linux_only, under_asan
 
 import tempyx
 
@@ -48,6 +48,7 @@ def one_round(i):
     return values, matrices, texts, converted, spans
 
 
+@linux_only("the resident size from /proc/self/statm")
 @pytest.mark.skipif(under_asan(), reason="AddressSanitizer's quarantine holds freed memory")
 def test_resident_memory_stays_flat_over_many_rounds():
     for i in range(WARM_UP):

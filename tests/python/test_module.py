@@ -5,6 +5,7 @@ and working without NumPy."""
 import json
 import math
 import os
+import platform
 import shutil
 import subprocess
 import sys
@@ -265,13 +266,23 @@ def _run(argv, code, env_extra=None):
 
 
 def _pyenv_interpreter(version):
-    """A command running the pyenv interpreter `version`, or a skip if it is absent."""
+    """A command running the pyenv interpreter `version` on this interpreter's
+    machine, or a skip if there is none (under an emulator, the pythons on the
+    PATH are the host's, of another machine, which could not load the module
+    whatever their version)."""
     executable = shutil.which(f"python{version}")
     if executable is None:
         pytest.skip(f"no python{version}")
-    probe = _run([executable], "import sys; print(sys.version)", {"PYENV_VERSION": version})
+    probe = _run(
+        [executable], "import platform; print(platform.machine())", {"PYENV_VERSION": version}
+    )
     if probe.returncode != 0:
         pytest.skip(f"python{version} does not run: {probe.stderr.strip()}")
+    machine = probe.stdout.strip()
+    if machine != platform.machine():
+        pytest.skip(
+            f"python{version} here is for {machine}, this interpreter for {platform.machine()}"
+        )
     return [executable]
 
 

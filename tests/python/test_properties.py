@@ -3,6 +3,7 @@
 import datetime as pydt
 
 import numpy as np
+from child import EMULATED_EXAMPLES, EMULATOR
 from hypothesis import given, settings
 from hypothesis import strategies as st
 from strategies import calendar_fields
@@ -18,7 +19,8 @@ FIELD_ACCESSORS = [
 ]  # fmt: skip
 CALENDAR_FIELDS = ["year", "month", "day", "hour", "minute", "second", "nanosecond"]
 
-SETTINGS = settings(max_examples=60, deadline=None)
+# Fewer under an emulator (conftest.py).
+SETTINGS = settings(max_examples=EMULATED_EXAMPLES if EMULATOR else 60, deadline=None)
 
 
 instants = calendar_fields(st.integers(1, 9999)).map(lambda f: tempyx.DateTime(*f))

@@ -142,6 +142,8 @@ def test_issue_reproducer_runs_to_a_clean_exit():
     assert out.splitlines() == ["TypeError", "2000-1-1 0:0:0.0 2451544.5 2"]
 
 
+@child.linux_only("the resident size from /proc/self/statm")
+@child.not_under_emulation("for time: 33,000 full garbage collections take minutes")
 def test_reentrant_construction_leaks_nothing():
     # A leaked native value per round (the outer call's instant, duration or array) would add
     # far more than the bound over the rounds; the allocators' noise stays well below it.
