@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 
+#include "tempyx/platform/thread_exit.hpp"
+
 // The signal relay needs POSIX sigaction; a build may leave it out
 // (-DTEMPYX_SIGNAL_RELAY=0) to exercise the fallback.
 #if !defined(TEMPYX_SIGNAL_RELAY)
@@ -168,9 +170,8 @@ LockHold::~LockHold() { current_hold = outer_; }
 void LockHold::release() { state_ = PyEval_SaveThread(); }
 
 void LockHold::retake() {
-  retaking_ = true;
-  PyEval_RestoreThread(state_);
-  retaking_ = false;
+  platform::call_or_park(
+      [](void* state) { PyEval_RestoreThread(static_cast<PyThreadState*>(state)); }, state_);
   state_ = nullptr;
 }
 
@@ -205,8 +206,26 @@ void Pauses::prepare() {
   if (nothing == nullptr) throw py::error_already_set();
 }
 
+PyObject* import_module(const char* name) {
+  struct Import {
+    const char* name;
+    PyObject* module;
+  } import{name, nullptr};
+  platform::call_or_park(
+      [](void* call) {
+        auto& import = *static_cast<Import*>(call);
+        import.module = PyImport_ImportModule(import.name);
+      },
+      &import);
+  return import.module;
+}
+
 bool Pauses::pause() {
-  PyObject* result = PyObject_CallNoArgs(nothing);
+  // The call is where the interpreter may hand the lock over, and so where
+  // it may end the thread (under finalisation).
+  PyObject* result = nullptr;
+  platform::call_or_park(
+      [](void* out) { *static_cast<PyObject**>(out) = PyObject_CallNoArgs(nothing); }, &result);
   if (result == nullptr) return false;
   Py_DECREF(result);
   return true;
