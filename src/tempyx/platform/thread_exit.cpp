@@ -1,5 +1,12 @@
 #include "tempyx/platform/thread_exit.hpp"
 
+// Which C library: glibc defines __GLIBC__ in <features.h>.
+#if defined(__has_include)
+#if __has_include(<features.h>)
+#include <features.h>
+#endif
+#endif
+
 #if defined(__GLIBC__)
 #include <pthread.h>
 #include <setjmp.h>
