@@ -2,7 +2,7 @@
 # `make test` runs the whole suite (Python and C++, the C++ suite also on the
 # portable build) and a short fuzzing run; `make test-cross` builds and runs
 # the C++ suite for aarch64 (GCC and clang, under qemu-user), x86-64 clang and
-# Windows (MinGW-w64, under Wine);
+# Windows (MinGW-w64, under Wine), and the C++ and Python suites on libc++;
 # `make sanitize` runs the C++ tests and the Python suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer, with LeakSanitizer checks; `make fuzz` fuzzes
 # the native core for FUZZ_SECONDS (default 600); `make dist` leaves an sdist and
@@ -122,7 +122,7 @@ test-portable: system-deps
 # long (TEMPYX_TEST_SCALE), which keeps each within a minute or two.
 # `make test-cross-aarch64-gcc` (and so on) does one target; these pattern
 # targets are not .PHONY, since make skips pattern rules for phony targets.
-CROSS_TARGETS := aarch64-gcc aarch64-clang x86_64-clang mingw-w64
+CROSS_TARGETS := aarch64-gcc aarch64-clang x86_64-clang mingw-w64 libcxx
 CROSS_APT_PACKAGES := g++-aarch64-linux-gnu clang qemu-user googletest libeigen3-dev \
 	g++-mingw-w64-x86-64-posix wine64
 CROSS_BUILD := build/cross
@@ -141,6 +141,33 @@ test-cross-%:
 	@grep 'tempyx fast paths' $(CROSS_BUILD)/$*.configure.log
 	cmake --build $(CROSS_BUILD)/$* -j $(JOBS)
 	ctest --test-dir $(CROSS_BUILD)/$* --output-on-failure -j $(JOBS)
+
+# LLVM's C++ library (libc++ with libc++abi: macOS's, and many clang
+# toolchains'), with clang 14 (cmake/toolchains/x86_64-clang-libcxx.cmake):
+# the C++ suite, GoogleTest built from its sources with it; then the Python
+# module built the same way into its own target directory, put ahead of the
+# venv's copy, and the whole Python suite on it (the exit-with-threads tests
+# included: glibc ends a thread with an unwind through libgcc_s, which a
+# libc++ build's frames must never see).
+LIBCXX_APT_PACKAGES := clang-14 libc++-14-dev libc++abi-14-dev googletest libeigen3-dev
+LIBCXX_TOOLCHAIN := $(CURDIR)/cmake/toolchains/x86_64-clang-libcxx.cmake
+LIBCXX_BUILD := $(CROSS_BUILD)/libcxx
+LIBCXX_PY_BUILD := $(CROSS_BUILD)/libcxx-py
+test-cross-libcxx: deps
+	@$(call apt_ensure,$(LIBCXX_APT_PACKAGES))
+	@mkdir -p $(CROSS_BUILD)
+	cmake -S . -B $(LIBCXX_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(LIBCXX_TOOLCHAIN) $(CROSS_CMAKE) \
+	  >$(LIBCXX_BUILD).configure.log || { cat $(LIBCXX_BUILD).configure.log; exit 1; }
+	cmake --build $(LIBCXX_BUILD) -j $(JOBS)
+	ctest --test-dir $(LIBCXX_BUILD) --output-on-failure -j $(JOBS)
+	flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation --no-deps --upgrade \
+	  --target $(LIBCXX_PY_BUILD)/site -C build-dir=$(LIBCXX_PY_BUILD)/build \
+	  -C cmake.define.CMAKE_TOOLCHAIN_FILE=$(LIBCXX_TOOLCHAIN) .
+	readelf -d $(LIBCXX_PY_BUILD)/site/tempyx*.so | grep -q 'NEEDED.*\[libc++\.so' || \
+	  { echo "$(LIBCXX_PY_BUILD): the module is not linked to libc++"; exit 1; }
+	PYTHONPATH=$(LIBCXX_PY_BUILD)/site $(VPY) -c \
+	  'import tempyx; assert "$(LIBCXX_PY_BUILD)" in tempyx.__file__, tempyx.__file__'
+	PYTHONPATH=$(LIBCXX_PY_BUILD)/site $(VPY) -m pytest -q -p no:cacheprovider
 
 # Earth orientation and leap seconds from IERS files instead of the built-in
 # tables: `make install EOP_FILE=path/finals2000A.all LEAP_SECONDS_FILE=path/Leap_Second.dat`
