@@ -25,11 +25,13 @@ pytestmark = pytest.mark.skipif(
 
 # Every batch entry that lets the interpreter lock go for a while, as an
 # expression on `a`, `b` (two instants), `arr` (an array of 20000 instants)
-# and `items` (a list of 20000 instants).
+# `items` (a list of 20000 instants) and `seq` (a sequence of them whose
+# items Python code reads).
 ENTRIES = {
     "linspace": "tempyx.linspace(a, b, 200_000)",
     "arange": "tempyx.arange(a, b, tempyx.TimeDelta(hours=6))",
     "DateTimeArray(list)": "tempyx.DateTimeArray(items)",
+    "DateTimeArray(seq)": "tempyx.DateTimeArray(seq)",
     "jd_utc": "arr.jd_utc()",
     "gast": "arr.gast()",
     "ut1_minus_utc": "arr.ut1_minus_utc()",
@@ -56,6 +58,15 @@ SETUP = """
     arr = tempyx.linspace(a, b, 20_000)
     items = [arr[i] for i in range(len(arr))]
     running = threading.Semaphore(0)
+
+    class Items:
+        def __len__(self):
+            return len(items)
+
+        def __getitem__(self, i):
+            return items[i]
+
+    seq = Items()
 
     def loop(call):
         running.release()

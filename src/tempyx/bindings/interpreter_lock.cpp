@@ -220,6 +220,24 @@ PyObject* import_module(const char* name) {
   return import.module;
 }
 
+PyObject* sequence_item(PyObject* sequence, Py_ssize_t i) {
+  if (PyList_CheckExact(sequence) || PyTuple_CheckExact(sequence)) {
+    return PySequence_GetItem(sequence, i);
+  }
+  struct Read {
+    PyObject* sequence;
+    Py_ssize_t i;
+    PyObject* item;
+  } read{sequence, i, nullptr};
+  platform::call_or_park(
+      [](void* call) {
+        auto& read = *static_cast<Read*>(call);
+        read.item = PySequence_GetItem(read.sequence, read.i);
+      },
+      &read);
+  return read.item;
+}
+
 bool Pauses::pause() {
   // The call is where the interpreter may hand the lock over, and so where
   // it may end the thread (under finalisation).

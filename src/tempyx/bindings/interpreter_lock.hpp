@@ -102,6 +102,13 @@ class LockHold {
 // held.
 PyObject* import_module(const char* name);
 
+// Item i of a sequence (PySequence_GetItem): a new reference, or null with
+// the Python exception set.  A sequence other than a list or a tuple may
+// run Python code (its __getitem__), where the interpreter may end the
+// thread; such a thread stops inside (platform::call_or_park).  Called with
+// the lock held.
+PyObject* sequence_item(PyObject* sequence, Py_ssize_t i);
+
 // Thrown through native code that runs without the lock when a signal
 // handler raised; the handler's exception stays set in the thread state.
 struct Interrupted {};
