@@ -164,8 +164,11 @@ def test_sys_exit_in_every_interpreter_layout_exits_with_its_status(layout, entr
         assert status == 3, err
 
 
-# The first matrix of the process imports NumPy: threads that are inside that
-# import (Python code run from the library) when the program exits.
+# The first matrix of the process imports NumPy: a thread that is inside that
+# import (Python code run from the library) when the program exits.  One
+# thread only: a second one waiting for the import lock that the first holds
+# when it is ended may crash Python 3.12 itself (it reads the lock without
+# the interpreter lock, while finalisation frees it).
 FIRST_IMPORT_CHILD = """
     import sys
     import threading
@@ -179,14 +182,13 @@ FIRST_IMPORT_CHILD = """
         while True:
             arr.itrf_to_j2000()
 
-    for _ in range(2):
-        threading.Thread(target=loop, daemon=True).start()
+    threading.Thread(target=loop, daemon=True).start()
     time.sleep({delay})
     sys.exit(3)
 """
 
 
 @pytest.mark.parametrize("delay", [0.0, 0.02, 0.1])
-def test_sys_exit_while_threads_import_numpy_for_their_first_matrix(delay):
+def test_sys_exit_while_a_thread_imports_numpy_for_its_first_matrix(delay):
     for status, err in child_statuses(FIRST_IMPORT_CHILD.format(delay=delay), RUNS):
         assert status == 3, err
