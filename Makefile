@@ -148,26 +148,33 @@ test-cross-%:
 # module built the same way into its own target directory, put ahead of the
 # venv's copy, and the whole Python suite on it (the exit-with-threads tests
 # included: glibc ends a thread with an unwind through libgcc_s, which a
-# libc++ build's frames must never see).
+# libc++ build's frames must never see); and the exit-with-threads tests on
+# Python 3.13 too, the one interpreter where a program may exit with a
+# sub-interpreter alive.
 LIBCXX_APT_PACKAGES := clang-14 libc++-14-dev libc++abi-14-dev googletest libeigen3-dev
 LIBCXX_TOOLCHAIN := $(CURDIR)/cmake/toolchains/x86_64-clang-libcxx.cmake
 LIBCXX_BUILD := $(CROSS_BUILD)/libcxx
 LIBCXX_PY_BUILD := $(CROSS_BUILD)/libcxx-py
-test-cross-libcxx: deps
+LIBCXX_PY313_BUILD := $(CROSS_BUILD)/libcxx-py313
+# $(call libcxx_module,PYTHON,DIR): builds the module with libc++ for PYTHON into DIR/site.
+libcxx_module = flock build/.install.lock $(1) -m pip install -q --no-build-isolation --no-deps \
+	  --upgrade --target $(2)/site -C build-dir=$(2)/build \
+	  -C cmake.define.CMAKE_TOOLCHAIN_FILE=$(LIBCXX_TOOLCHAIN) . || exit 1; \
+	readelf -d $(2)/site/tempyx*.so | grep -q 'NEEDED.*\[libc++\.so' || \
+	  { echo "$(2): the module is not linked to libc++"; exit 1; }; \
+	PYTHONPATH=$(2)/site $(1) -c 'import tempyx; assert "$(2)" in tempyx.__file__, tempyx.__file__'
+test-cross-libcxx: deps $(VENV313)/.deps
 	@$(call apt_ensure,$(LIBCXX_APT_PACKAGES))
 	@mkdir -p $(CROSS_BUILD)
 	cmake -S . -B $(LIBCXX_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(LIBCXX_TOOLCHAIN) $(CROSS_CMAKE) \
 	  >$(LIBCXX_BUILD).configure.log || { cat $(LIBCXX_BUILD).configure.log; exit 1; }
 	cmake --build $(LIBCXX_BUILD) -j $(JOBS)
 	ctest --test-dir $(LIBCXX_BUILD) --output-on-failure -j $(JOBS)
-	flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation --no-deps --upgrade \
-	  --target $(LIBCXX_PY_BUILD)/site -C build-dir=$(LIBCXX_PY_BUILD)/build \
-	  -C cmake.define.CMAKE_TOOLCHAIN_FILE=$(LIBCXX_TOOLCHAIN) .
-	readelf -d $(LIBCXX_PY_BUILD)/site/tempyx*.so | grep -q 'NEEDED.*\[libc++\.so' || \
-	  { echo "$(LIBCXX_PY_BUILD): the module is not linked to libc++"; exit 1; }
-	PYTHONPATH=$(LIBCXX_PY_BUILD)/site $(VPY) -c \
-	  'import tempyx; assert "$(LIBCXX_PY_BUILD)" in tempyx.__file__, tempyx.__file__'
+	$(call libcxx_module,$(VPY),$(LIBCXX_PY_BUILD))
 	PYTHONPATH=$(LIBCXX_PY_BUILD)/site $(VPY) -m pytest -q -p no:cacheprovider
+	$(call libcxx_module,$(VPY313),$(LIBCXX_PY313_BUILD))
+	PYTHONPATH=$(LIBCXX_PY313_BUILD)/site $(VPY313) -m pytest -q -p no:cacheprovider \
+	  tests/python/test_exit_with_threads.py
 
 # Earth orientation and leap seconds from IERS files instead of the built-in
 # tables: `make install EOP_FILE=path/finals2000A.all LEAP_SECONDS_FILE=path/Leap_Second.dat`

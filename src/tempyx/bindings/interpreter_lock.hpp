@@ -7,16 +7,17 @@
 // Python 3.12 and 3.13 end a thread that comes back for the lock after
 // finalisation has begun (a daemon thread at exit) with pthread_exit.  Every
 // place where the library hands the thread to the interpreter for that
-// (taking the lock back, the function call of a pause) goes through
-// platform::call_or_park: a thread ended there stops for good instead of
-// being unwound through the library's frames, so the exit rests on no C++
-// runtime's handling of that unwind (glibc's forced unwind through
-// libgcc_s, which a libc++ build's personality routine cannot follow).  For
-// an unwind that still comes from elsewhere (pybind11's argument
-// conversions, NumPy's first import), the lock is only ever taken back in
-// ordinary code, never in a destructor; no handler here swallows an unwind;
-// and whatever holds a Python reference lets it go only if the thread holds
-// the lock (Owned), leaking it otherwise.
+// (taking the lock back, the function call of a pause, an import, an item
+// that Python code reads) goes through platform::call_or_park: a thread
+// ended there stops for good instead of being unwound through the
+// library's frames, so the exit rests on no C++ runtime's handling of that
+// unwind (glibc's forced unwind through libgcc_s, which a libc++ build's
+// personality routine cannot follow).  For an unwind that still comes from
+// elsewhere (pybind11's own conversions, which may run Python code), the
+// lock is only ever taken back in ordinary code, never in a destructor; no
+// handler here swallows an unwind; and whatever holds a Python reference
+// lets it go only if the thread holds the lock (Owned), leaking it
+// otherwise.
 
 #include <cstddef>
 #include <cstdint>
