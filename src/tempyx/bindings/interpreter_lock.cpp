@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <type_traits>
 
 #include "tempyx/platform/thread_exit.hpp"
 
@@ -24,29 +25,45 @@ namespace {
 
 thread_local LockHold* current_hold = nullptr;
 
+// Runs call(), which makes only calls of the interpreter's C API and holds
+// nothing that needs freeing, where a thread that the interpreter ends
+// inside stops for good (platform::call_or_park).
+template <typename Call>
+void handed_over(Call&& call) {
+  platform::call_or_park([](void* c) { (*static_cast<std::remove_reference_t<Call>*>(c))(); },
+                         &call);
+}
+
 // Whether Python runs signal handlers in this thread: only in the main
 // thread does PyErr_CheckSignals run them, so only there can a poll raise.
 // When threading is not imported or its answer is not an int, the answer is
-// yes (poll as always).  Called with the lock held.
+// yes (poll as always).  threading.main_thread() and its ident are Python
+// code.  Called with the lock held.
 bool signals_handled_here() {
   PyObject* threading = PyImport_GetModule(py::str("threading").ptr());
   if (threading == nullptr) {
     PyErr_Clear();
     return true;
   }
-  const auto module = py::reinterpret_steal<py::object>(threading);
-  try {
-    const py::object ident = module.attr("main_thread")().attr("ident");
-    if (!PyLong_CheckExact(ident.ptr())) return true;
-    const unsigned long main = PyLong_AsUnsignedLong(ident.ptr());
-    if (PyErr_Occurred() != nullptr) {
-      PyErr_Clear();
-      return true;
-    }
-    return main == PyThread_get_thread_ident();
-  } catch (const py::error_already_set&) {
+  const Owned module(threading);
+  PyObject* ident = nullptr;
+  handed_over([threading, &ident] {
+    PyObject* main = PyObject_CallMethod(threading, "main_thread", nullptr);
+    if (main == nullptr) return;
+    ident = PyObject_GetAttrString(main, "ident");
+    Py_DECREF(main);
+  });
+  const Owned held(ident);
+  if (ident == nullptr || !PyLong_CheckExact(ident)) {
+    PyErr_Clear();
     return true;
   }
+  const unsigned long main = PyLong_AsUnsignedLong(ident);
+  if (PyErr_Occurred() != nullptr) {
+    PyErr_Clear();
+    return true;
+  }
+  return main == PyThread_get_thread_ident();
 }
 
 #if TEMPYX_SIGNAL_RELAY
@@ -170,8 +187,8 @@ LockHold::~LockHold() { current_hold = outer_; }
 void LockHold::release() { state_ = PyEval_SaveThread(); }
 
 void LockHold::retake() {
-  platform::call_or_park(
-      [](void* state) { PyEval_RestoreThread(static_cast<PyThreadState*>(state)); }, state_);
+  PyThreadState* state = state_;
+  handed_over([state] { PyEval_RestoreThread(state); });
   state_ = nullptr;
 }
 
@@ -207,43 +224,25 @@ void Pauses::prepare() {
 }
 
 PyObject* import_module(const char* name) {
-  struct Import {
-    const char* name;
-    PyObject* module;
-  } import{name, nullptr};
-  platform::call_or_park(
-      [](void* call) {
-        auto& import = *static_cast<Import*>(call);
-        import.module = PyImport_ImportModule(import.name);
-      },
-      &import);
-  return import.module;
+  PyObject* module = nullptr;
+  handed_over([name, &module] { module = PyImport_ImportModule(name); });
+  return module;
 }
 
 PyObject* sequence_item(PyObject* sequence, Py_ssize_t i) {
   if (PyList_CheckExact(sequence) || PyTuple_CheckExact(sequence)) {
     return PySequence_GetItem(sequence, i);
   }
-  struct Read {
-    PyObject* sequence;
-    Py_ssize_t i;
-    PyObject* item;
-  } read{sequence, i, nullptr};
-  platform::call_or_park(
-      [](void* call) {
-        auto& read = *static_cast<Read*>(call);
-        read.item = PySequence_GetItem(read.sequence, read.i);
-      },
-      &read);
-  return read.item;
+  PyObject* item = nullptr;
+  handed_over([sequence, i, &item] { item = PySequence_GetItem(sequence, i); });
+  return item;
 }
 
 bool Pauses::pause() {
   // The call is where the interpreter may hand the lock over, and so where
   // it may end the thread (under finalisation).
   PyObject* result = nullptr;
-  platform::call_or_park(
-      [](void* out) { *static_cast<PyObject**>(out) = PyObject_CallNoArgs(nothing); }, &result);
+  handed_over([&result] { result = PyObject_CallNoArgs(nothing); });
   if (result == nullptr) return false;
   Py_DECREF(result);
   return true;
