@@ -3,8 +3,8 @@
 # `make test` runs the whole suite (Python and C++, the C++ suite also on the
 # portable build) and a short fuzzing run; `make test-cross` builds and runs
 # the C++ suite for aarch64 (GCC and clang, under qemu-user), x86-64 clang and
-# Windows (MinGW-w64, under Wine), and the Python suite for aarch64 (under
-# qemu-user);
+# Windows (MinGW-w64, under Wine), the C++ and Python suites on libc++, and the
+# Python suite for aarch64 (under qemu-user);
 # `make sanitize` runs the C++ tests and the Python suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer, with LeakSanitizer checks; `make fuzz` fuzzes
 # the native core for FUZZ_SECONDS (default 600); `make dist` leaves an sdist and
@@ -140,7 +140,7 @@ test-portable: system-deps
 # long (TEMPYX_TEST_SCALE), which keeps each within a minute or two.
 # `make test-cross-aarch64-gcc` (and so on) does one target; these pattern
 # targets are not .PHONY, since make skips pattern rules for phony targets.
-CROSS_TARGETS := aarch64-gcc aarch64-clang x86_64-clang mingw-w64
+CROSS_TARGETS := aarch64-gcc aarch64-clang x86_64-clang mingw-w64 libcxx
 CROSS_APT_PACKAGES := g++-aarch64-linux-gnu clang qemu-user googletest libeigen3-dev \
 	g++-mingw-w64-x86-64-posix wine64
 CROSS_BUILD := build/cross
@@ -262,6 +262,40 @@ test-cross-aarch64-python: aarch64-root $(VENV)/.deps
 	  >$(AARCH64_PY_BUILD)/digest-aarch64.txt
 	diff $(AARCH64_PY_BUILD)/digest-portable.txt $(AARCH64_PY_BUILD)/digest-aarch64.txt
 	@echo "aarch64 module: every batch result bit for bit the portable x86-64 build's"
+
+# LLVM's C++ library (libc++ with libc++abi: macOS's, and many clang
+# toolchains'), with clang 14 (cmake/toolchains/x86_64-clang-libcxx.cmake):
+# the C++ suite, GoogleTest built from its sources with it; then the Python
+# module built the same way into its own target directory, put ahead of the
+# venv's copy, and the whole Python suite on it (the exit-with-threads tests
+# included: glibc ends a thread with an unwind through libgcc_s, which a
+# libc++ build's frames must never see); and the exit-with-threads tests on
+# Python 3.13 too, the one interpreter where a program may exit with a
+# sub-interpreter alive.
+LIBCXX_APT_PACKAGES := clang-14 libc++-14-dev libc++abi-14-dev googletest libeigen3-dev
+LIBCXX_TOOLCHAIN := $(CURDIR)/cmake/toolchains/x86_64-clang-libcxx.cmake
+LIBCXX_BUILD := $(CROSS_BUILD)/libcxx
+LIBCXX_PY_BUILD := $(CROSS_BUILD)/libcxx-py
+LIBCXX_PY313_BUILD := $(CROSS_BUILD)/libcxx-py313
+# $(call libcxx_module,PYTHON,DIR): builds the module with libc++ for PYTHON into DIR/site.
+libcxx_module = flock build/.install.lock $(1) -m pip install -q --no-build-isolation --no-deps \
+	  --upgrade --target $(2)/site -C build-dir=$(2)/build \
+	  -C cmake.define.CMAKE_TOOLCHAIN_FILE=$(LIBCXX_TOOLCHAIN) . || exit 1; \
+	readelf -d $(2)/site/tempyx*.so | grep -q 'NEEDED.*\[libc++\.so' || \
+	  { echo "$(2): the module is not linked to libc++"; exit 1; }; \
+	PYTHONPATH=$(2)/site $(1) -c 'import tempyx; assert "$(2)" in tempyx.__file__, tempyx.__file__'
+test-cross-libcxx: deps $(VENV313)/.deps
+	@$(call apt_ensure,$(LIBCXX_APT_PACKAGES))
+	@mkdir -p $(CROSS_BUILD)
+	cmake -S . -B $(LIBCXX_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(LIBCXX_TOOLCHAIN) $(CROSS_CMAKE) \
+	  >$(LIBCXX_BUILD).configure.log || { cat $(LIBCXX_BUILD).configure.log; exit 1; }
+	cmake --build $(LIBCXX_BUILD) -j $(JOBS)
+	ctest --test-dir $(LIBCXX_BUILD) --output-on-failure -j $(JOBS)
+	$(call libcxx_module,$(VPY),$(LIBCXX_PY_BUILD))
+	PYTHONPATH=$(LIBCXX_PY_BUILD)/site $(VPY) -m pytest -q -p no:cacheprovider
+	$(call libcxx_module,$(VPY313),$(LIBCXX_PY313_BUILD))
+	PYTHONPATH=$(LIBCXX_PY313_BUILD)/site $(VPY313) -m pytest -q -p no:cacheprovider \
+	  tests/python/test_exit_with_threads.py
 
 # Earth orientation and leap seconds from IERS files instead of the built-in
 # tables: `make install EOP_FILE=path/finals2000A.all LEAP_SECONDS_FILE=path/Leap_Second.dat`

@@ -43,6 +43,25 @@ def run_child(source, timeout=120, prelude=""):
     return proc.stdout
 
 
+def child_statuses(source, runs, timeout=120):
+    """Runs source (dedented) in `runs` child interpreters at once; returns
+    each child's exit status with the end of what it wrote to stderr."""
+    children = [
+        subprocess.Popen(
+            [sys.executable, "-c", textwrap.dedent(source)],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.PIPE,
+            text=True,
+        )
+        for _ in range(runs)
+    ]
+    results = []
+    for child in children:
+        _, err = child.communicate(timeout=timeout)
+        results.append((child.returncode, err[-2000:]))
+    return results
+
+
 def under_asan():
     """Whether AddressSanitizer's runtime is loaded into this process."""
     if not ON_LINUX:

@@ -6,14 +6,13 @@ an abort.
 Each case runs in several child interpreters at once; each child's threads
 loop over one batch entry while the main thread ends the program."""
 
+import functools
 import os
 import signal
-import subprocess
-import sys
 import textwrap
 
 import pytest
-from child import EMULATOR
+from child import EMULATOR, child_statuses
 
 # Under the sanitizers (make sanitize-python preloads ASan) UBSan stops the
 # child at pybind11's `catch (abi::__forced_unwind&)`, which binds a reference
@@ -26,11 +25,13 @@ pytestmark = pytest.mark.skipif(
 
 # Every batch entry that lets the interpreter lock go for a while, as an
 # expression on `a`, `b` (two instants), `arr` (an array of 20000 instants)
-# and `items` (a list of 20000 instants).
+# `items` (a list of 20000 instants) and `seq` (a sequence of them whose
+# items Python code reads).
 ENTRIES = {
     "linspace": "tempyx.linspace(a, b, 200_000)",
     "arange": "tempyx.arange(a, b, tempyx.TimeDelta(hours=6))",
     "DateTimeArray(list)": "tempyx.DateTimeArray(items)",
+    "DateTimeArray(seq)": "tempyx.DateTimeArray(seq)",
     "jd_utc": "arr.jd_utc()",
     "gast": "arr.gast()",
     "ut1_minus_utc": "arr.ut1_minus_utc()",
@@ -57,6 +58,15 @@ SETUP = """
     arr = tempyx.linspace(a, b, 20_000)
     items = [arr[i] for i in range(len(arr))]
     running = threading.Semaphore(0)
+
+    class Items:
+        def __len__(self):
+            return len(items)
+
+        def __getitem__(self, i):
+            return items[i]
+
+    seq = Items()
 
     def loop(call):
         running.release()
@@ -108,24 +118,27 @@ CASES = [
     )
     for entry in ENTRIES
 ]
+# The interpreter layouts a program may exit in: a sub-interpreter created and
+# destroyed before the threads start (from then on PyGILState_Check answers
+# yes in every thread), or one still alive at exit.
+INTERPRETERS = """
+    try:
+        import _xxsubinterpreters as interpreters  # 3.12
+    except ImportError:
+        import _interpreters as interpreters  # 3.13
+"""
+LAYOUTS = {
+    "sub-interpreter destroyed": "interpreters.destroy(interpreters.create())",
+    "sub-interpreter alive": "alive = interpreters.create()",
+}
+# A float list, a matrix list, an array from a sequence and an array built
+# without the lock.
+LAYOUT_ENTRIES = ["gast", "itrf_to_j2000", "DateTimeArray(list)", "linspace"]
 
 
-def exit_statuses(body):
-    source = textwrap.dedent(SETUP) + textwrap.dedent(body)
-    children = [
-        subprocess.Popen(
-            [sys.executable, "-c", source],
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.PIPE,
-            text=True,
-        )
-        for _ in range(RUNS)
-    ]
-    results = []
-    for child in children:
-        _, err = child.communicate(timeout=120)
-        results.append((child.returncode, err[-2000:]))
-    return results
+def exit_statuses(body, prelude=""):
+    source = textwrap.dedent(prelude) + textwrap.dedent(SETUP) + textwrap.dedent(body)
+    return child_statuses(source, RUNS)
 
 
 @pytest.mark.parametrize("entry", CASES)
@@ -139,3 +152,56 @@ def test_uncaught_ctrl_c_while_threads_run_batches_exits_as_interrupted(entry):
     for status, err in exit_statuses(INTERRUPT_CHILD.format(entry=ENTRIES[entry])):
         assert status == -signal.SIGINT, err
         assert "KeyboardInterrupt" in err
+
+
+def layout_prelude(layout):
+    return textwrap.dedent(INTERPRETERS) + LAYOUTS[layout] + "\n"
+
+
+@functools.cache
+def python_exits_with_its_status(layout):
+    """Whether a pure-Python program exits 3 in that layout while daemon
+    threads loop: Python 3.12 itself aborts with a sub-interpreter alive
+    ("PyInterpreterState_Delete: remaining subinterpreters")."""
+    body = EXIT_CHILD.format(entry="sum(range(1000))")
+    return all(status == 3 for status, _ in exit_statuses(body, layout_prelude(layout)))
+
+
+@pytest.mark.parametrize("entry", LAYOUT_ENTRIES)
+@pytest.mark.parametrize("layout", LAYOUTS)
+def test_sys_exit_in_every_interpreter_layout_exits_with_its_status(layout, entry):
+    if not python_exits_with_its_status(layout):
+        pytest.skip(f"a pure-Python program does not exit with its status there ({layout})")
+    body = EXIT_CHILD.format(entry=ENTRIES[entry])
+    for status, err in exit_statuses(body, layout_prelude(layout)):
+        assert status == 3, err
+
+
+# The first matrix of the process imports NumPy: a thread that is inside that
+# import (Python code run from the library) when the program exits.  One
+# thread only: a second one waiting for the import lock that the first holds
+# when it is ended may crash Python 3.12 itself (it reads the lock without
+# the interpreter lock, while finalisation frees it).
+FIRST_IMPORT_CHILD = """
+    import sys
+    import threading
+    import time
+
+    import tempyx
+
+    arr = tempyx.linspace(tempyx.DateTime(1900, 1, 1), tempyx.DateTime(2100, 1, 1), 2_000)
+
+    def loop():
+        while True:
+            arr.itrf_to_j2000()
+
+    threading.Thread(target=loop, daemon=True).start()
+    time.sleep({delay})
+    sys.exit(3)
+"""
+
+
+@pytest.mark.parametrize("delay", [0.0, 0.02, 0.1])
+def test_sys_exit_while_a_thread_imports_numpy_for_its_first_matrix(delay):
+    for status, err in child_statuses(FIRST_IMPORT_CHILD.format(delay=delay), RUNS):
+        assert status == 3, err

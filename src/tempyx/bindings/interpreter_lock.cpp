@@ -1,6 +1,9 @@
 #include "tempyx/bindings/interpreter_lock.hpp"
 
 #include <algorithm>
+#include <type_traits>
+
+#include "tempyx/platform/thread_exit.hpp"
 
 #if PY_VERSION_HEX >= 0x030D0000
 // CPython's own test of whether this thread runs signal handlers: declared
@@ -14,6 +17,15 @@ namespace tempyx::bindings {
 namespace {
 
 thread_local LockHold* current_hold = nullptr;
+
+// Runs call(), which makes only calls of the interpreter's C API and holds
+// nothing that needs freeing, where a thread that the interpreter ends
+// inside stops for good (platform::call_or_park).
+template <typename Call>
+void handed_over(Call&& call) {
+  platform::call_or_park([](void* c) { (*static_cast<std::remove_reference_t<Call>*>(c))(); },
+                         &call);
+}
 
 // Whether Python runs signal handlers in this thread: the main thread of the
 // main interpreter (the thread that started Python, or that forked this
@@ -55,9 +67,8 @@ LockHold::~LockHold() { current_hold = outer_; }
 void LockHold::release() { state_ = PyEval_SaveThread(); }
 
 void LockHold::retake() {
-  retaking_ = true;
-  PyEval_RestoreThread(state_);
-  retaking_ = false;
+  PyThreadState* state = state_;
+  handed_over([state] { PyEval_RestoreThread(state); });
   state_ = nullptr;
 }
 
@@ -93,8 +104,26 @@ void Pauses::prepare() {
   if (nothing == nullptr) throw py::error_already_set();
 }
 
+PyObject* import_module(const char* name) {
+  PyObject* module = nullptr;
+  handed_over([name, &module] { module = PyImport_ImportModule(name); });
+  return module;
+}
+
+PyObject* sequence_item(PyObject* sequence, Py_ssize_t i) {
+  if (PyList_CheckExact(sequence) || PyTuple_CheckExact(sequence)) {
+    return PySequence_GetItem(sequence, i);
+  }
+  PyObject* item = nullptr;
+  handed_over([sequence, i, &item] { item = PySequence_GetItem(sequence, i); });
+  return item;
+}
+
 bool Pauses::pause() {
-  PyObject* result = PyObject_CallNoArgs(nothing);
+  // The call is where the interpreter may hand the lock over, and so where
+  // it may end the thread (under finalisation).
+  PyObject* result = nullptr;
+  handed_over([&result] { result = PyObject_CallNoArgs(nothing); });
   if (result == nullptr) return false;
   Py_DECREF(result);
   return true;

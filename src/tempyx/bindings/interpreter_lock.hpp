@@ -7,14 +7,20 @@
 // reach whatever handlers the application set, and Python's own handlers
 // mark their arrival for PyErr_CheckSignals to run them.
 //
-// Python 3.12 ends a thread that comes back for the lock after finalisation
-// has begun (a daemon thread at exit) with pthread_exit, whose forced unwind
-// runs the cleanups of every frame on its way out and aborts the process
-// when it meets a destructor or a noexcept frame.  So the lock is only ever
-// taken back in ordinary code (LockHold::retake, the interpreter's own
-// function calls), never in a destructor; no handler here swallows that
-// unwind; and whatever holds a Python reference across such a point lets it
-// go only if the thread holds the lock (Owned), leaking it otherwise.
+// Python 3.12 and 3.13 end a thread that comes back for the lock after
+// finalisation has begun (a daemon thread at exit) with pthread_exit.  Every
+// place where the library hands the thread to the interpreter for that
+// (taking the lock back, the function call of a pause, an import, an item
+// that Python code reads) goes through platform::call_or_park: a thread
+// ended there stops for good instead of being unwound through the
+// library's frames, so the exit rests on no C++ runtime's handling of that
+// unwind (glibc's forced unwind through libgcc_s, which a libc++ build's
+// personality routine cannot follow).  For an unwind that still comes from
+// elsewhere (pybind11's own conversions, which may run Python code), the
+// lock is only ever taken back in ordinary code, never in a destructor; no
+// handler here swallows an unwind; and whatever holds a Python reference
+// lets it go only if the thread holds the lock (Owned), leaking it
+// otherwise.
 
 #include <chrono>
 #include <cstddef>
@@ -23,6 +29,10 @@
 #include <optional>
 #include <utility>
 
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
+
 #include "tempyx/bindings/python.hpp"
 #include "tempyx/time/sequences.hpp"
 
@@ -30,16 +40,32 @@ namespace tempyx::bindings {
 
 namespace py = pybind11;
 
-// A new reference, released with the holder if the calling thread holds the
-// interpreter lock at that moment; a thread that the interpreter ends while
-// it waits for the lock unwinds without it and leaks the reference instead.
+// The calling thread's state if it holds the interpreter lock (it is then
+// the thread's current state), null otherwise.  Read from the thread's own
+// state, which the interpreter sets only once the lock is taken: unlike
+// PyGILState_Check, which answers yes for every thread once a
+// sub-interpreter has existed.
+inline PyThreadState* thread_state_if_holding() {
+#if PY_VERSION_HEX >= 0x030D0000
+  return PyThreadState_GetUnchecked();
+#else
+  return _PyThreadState_UncheckedGet();
+#endif
+}
+
+// A new reference, made with the interpreter lock held, released with the
+// holder if the thread holds the lock again at that moment under the same
+// thread state; a thread that the interpreter ends while it waits for the
+// lock leaks the reference instead.
 class Owned {
  public:
-  explicit Owned(PyObject* object) : object_(object) {}
+  explicit Owned(PyObject* object) : object_(object), owner_(thread_state_if_holding()) {}
   Owned(const Owned&) = delete;
   Owned& operator=(const Owned&) = delete;
   ~Owned() {
-    if (object_ != nullptr && PyGILState_Check() != 0) Py_DECREF(object_);
+    if (object_ != nullptr && owner_ != nullptr && thread_state_if_holding() == owner_) {
+      Py_DECREF(object_);
+    }
   }
   PyObject* get() const { return object_; }
   // Hands the reference on; the holder is left empty.
@@ -47,6 +73,7 @@ class Owned {
 
  private:
   PyObject* object_;
+  PyThreadState* owner_;
 };
 
 // The calling thread's hold on the interpreter lock, which it holds when the
@@ -61,20 +88,31 @@ class LockHold {
   ~LockHold();
 
   void release();
-  // Takes the lock back.  Under finalisation the interpreter ends the
-  // thread here instead of returning.
+  // Takes the lock back.  A thread that the interpreter ends here (under
+  // finalisation) never returns: it stops inside, without the lock
+  // (platform::call_or_park).
   void retake();
-  // Whether retake() was entered and has not returned: the thread is being
-  // ended and must unwind without the lock.
-  bool ending() const { return retaking_; }
 
   static LockHold* current();
 
  private:
   PyThreadState* state_ = nullptr;
-  bool retaking_ = false;
   LockHold* outer_;
 };
+
+// The module `name`, imported as by an import statement: a new reference,
+// or null with the Python exception set.  An import runs Python code, where
+// the interpreter may hand the lock over and so end the thread; a thread
+// ended there stops inside (platform::call_or_park).  Called with the lock
+// held.
+PyObject* import_module(const char* name);
+
+// Item i of a sequence (PySequence_GetItem): a new reference, or null with
+// the Python exception set.  A sequence other than a list or a tuple may
+// run Python code (its __getitem__), where the interpreter may end the
+// thread; such a thread stops inside (platform::call_or_park).  Called with
+// the lock held.
+PyObject* sequence_item(PyObject* sequence, Py_ssize_t i);
 
 // Thrown through native code that runs without the lock when a signal
 // handler raised; the handler's exception stays set in the thread state.
@@ -82,9 +120,8 @@ struct Interrupted {};
 
 // Runs work() with the interpreter lock let go and returns its result once
 // the lock is back.  An exception from work() is thrown on with the lock
-// held (Interrupted as the handler's Python exception); the unwind of a
-// thread being ended passes through untouched.  work() reads nothing that
-// Python code can change.
+// held (Interrupted as the handler's Python exception).  work() reads
+// nothing that Python code can change.
 template <typename Work>
 auto without_lock(Work&& work) -> decltype(work()) {
   LockHold hold;
@@ -93,8 +130,11 @@ auto without_lock(Work&& work) -> decltype(work()) {
   std::exception_ptr failure;
   try {
     result.emplace(work());
+#if defined(__GLIBCXX__)
+  } catch (abi::__forced_unwind&) {  // a thread being ended elsewhere: on its way
+    throw;
+#endif
   } catch (...) {
-    if (hold.ending()) throw;
     failure = std::current_exception();
   }
   hold.retake();

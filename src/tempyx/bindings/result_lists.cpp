@@ -210,10 +210,13 @@ py::typing::List<double> field_list(const DateTimeArray& array, Field field) {
 // released (the array never changes after construction), then wrapped in
 // arrays with it held.  NumPy is imported (by the first matrix of the
 // process) before any result object exists, so Python code that runs during
-// that import finds nothing half-built.
+// that import finds nothing half-built; the import is one of the places
+// where the interpreter may end the thread (import_module), so it is made
+// before pybind11's look-up of NumPy's API, which then runs no Python code.
 py::typing::List<Eigen::Matrix3d> matrix_list(const DateTimeArray& array, FrameMethod method) {
   const auto n = static_cast<size_t>(array.size());
   if (n == 0) return py::typing::List<Eigen::Matrix3d>(0);  // NumPy stays unimported
+  if (Owned(import_module("numpy")).get() == nullptr) throw py::error_already_set();
   const py::detail::npy_api& api = py::detail::npy_api::get();
   const Owned double_type(py::dtype::of<double>().release().ptr());
   MatrixCopies matrices;

@@ -40,7 +40,7 @@ struct type_caster<std::vector<tempyx::DateTime>>
     if (bytes >= tempyx::HUGE_PAGE_THRESHOLD) tempyx::advise_huge_pages(value.data(), bytes);
     tempyx::bindings::Pauses pauses;
     for (Py_ssize_t i = 0; i < n; ++i) {
-      const tempyx::bindings::Owned item(PySequence_GetItem(src.ptr(), i));
+      const tempyx::bindings::Owned item(tempyx::bindings::sequence_item(src.ptr(), i));
       if (item.get() == nullptr) throw error_already_set();
       make_caster<tempyx::DateTime> instant;
       if (!instant.load(item.get(), convert)) return false;
