@@ -158,8 +158,12 @@ def test_leap_seconds_are_the_files(leaps):
         cases += [day - dt.timedelta(microseconds=1), day, day + dt.timedelta(hours=12)]
     cases.append(dt.datetime(2040, 1, 1))
     arr = build(cases)
-    for t, jd, got in zip(cases, arr.jd_utc(), arr.tai_minus_utc(), strict=True):
-        earlier = [offset for start, offset in leaps if start <= jd]
+    # Each label takes the offset of its own UTC day: the last microsecond
+    # before a leap second is still the old offset, although its Julian date
+    # rounds to the next 0h.
+    for t, got in zip(cases, arr.tai_minus_utc(), strict=True):
+        midnight = dt.datetime.combine(t.date(), dt.time())
+        earlier = [offset for start, offset in leaps if date_of(start - 2400000.5) <= midnight]
         assert got == (earlier[-1] if earlier else leaps[0][1]), t
 
 
