@@ -9,6 +9,7 @@ Each case runs in a child interpreter, where a crash cannot take the test run
 down.  The dispositions are read with sigaction(2) through ctypes (the
 layout of glibc's struct sigaction on Linux)."""
 
+import os
 import sys
 
 import pytest
@@ -22,6 +23,7 @@ PRELUDE = """
 import ctypes
 import os
 import signal
+import os
 import sys
 import threading
 import time
@@ -204,9 +206,26 @@ print("ok")
 """
 
 
+# faulthandler gives the thread that registers it an alternate signal stack
+# of its own; ASan's runtime (make sanitize-python preloads it) unmaps a
+# thread's alternate stack at its end as if it were ASan's, and stops the
+# process when that fails.  The plain runs (3.12 and 3.13) test this case.
+UNDER_ASAN = "libasan" in os.environ.get("LD_PRELOAD", "")
+
+
 @pytest.mark.parametrize(
     "source",
-    [IGNORED_WITH_SIGINFO, ONE_SHOT, CHAINING, OTHER_THREAD_SETS],
+    [
+        IGNORED_WITH_SIGINFO,
+        ONE_SHOT,
+        pytest.param(
+            CHAINING,
+            marks=pytest.mark.skipif(
+                UNDER_ASAN, reason="ASan unmaps the alternate signal stack faulthandler set"
+            ),
+        ),
+        OTHER_THREAD_SETS,
+    ],
     ids=["ignored-with-siginfo", "one-shot", "chaining", "other-thread-sets"],
 )
 def test_signal_handling_stays_the_applications_through_batches(source):
