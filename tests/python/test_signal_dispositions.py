@@ -283,7 +283,13 @@ def test_ctrl_c_stays_prompt_after_a_handler_is_set_during_the_call():
 # A process forked while the main thread is inside a batch (by another
 # thread, or by a signal handler the call runs) has the dispositions the
 # application set, and Ctrl-C interrupts its own long calls.
+# The forked child's Ctrl-C lands well before its call of 10**7 instants
+# ends: within 0.5 s, or 3 s in the sanitized build (make sanitize-python
+# preloads ASan), whose call is many times slower and longer.
 FORK_CHILD_CHECK = """
+CTRL_C_BOUND = 3.0 if "libasan" in os.environ.get("LD_PRELOAD", "") else 0.5
+
+
 def in_the_forked_child(expected):
     status = 6
     try:
@@ -295,7 +301,7 @@ def in_the_forked_child(expected):
             tempyx.linspace(a, b, 10**7)
             status = status or 4
         except KeyboardInterrupt:
-            if time.perf_counter() - start > 0.5:
+            if time.perf_counter() - start > CTRL_C_BOUND:
                 status = status or 5
     finally:
         os._exit(status)
