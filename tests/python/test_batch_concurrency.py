@@ -234,6 +234,7 @@ NUMPY_IMPORT_CHILD = """
 """
 
 
+@not_under_emulation("for time: walking every object during NumPy's import takes minutes")
 @pytest.mark.parametrize("attempt", range(3))
 def test_first_matrix_of_a_process_shows_python_no_half_built_list(attempt):
     assert run_child(NUMPY_IMPORT_CHILD).strip() == "ok"

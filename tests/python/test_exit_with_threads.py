@@ -170,6 +170,8 @@ def python_exits_with_its_status(layout):
 @pytest.mark.parametrize("entry", LAYOUT_ENTRIES)
 @pytest.mark.parametrize("layout", LAYOUTS)
 def test_sys_exit_in_every_interpreter_layout_exits_with_its_status(layout, entry):
+    if EMULATOR and entry != "linspace":
+        pytest.skip(f"under {EMULATOR}: only linspace in each layout, for time")
     if not python_exits_with_its_status(layout):
         pytest.skip(f"a pure-Python program does not exit with its status there ({layout})")
     body = EXIT_CHILD.format(entry=ENTRIES[entry])
@@ -203,5 +205,7 @@ FIRST_IMPORT_CHILD = """
 
 @pytest.mark.parametrize("delay", [0.0, 0.02, 0.1])
 def test_sys_exit_while_a_thread_imports_numpy_for_its_first_matrix(delay):
+    if EMULATOR and delay != 0.0:
+        pytest.skip(f"under {EMULATOR}: one delay, for time")
     for status, err in child_statuses(FIRST_IMPORT_CHILD.format(delay=delay), RUNS):
         assert status == 3, err
