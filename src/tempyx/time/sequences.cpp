@@ -217,7 +217,8 @@ ExactSpan label_span(const DateTime& a, const DateTime& b) {
 // The nominal length of step (total_seconds: a year of 365.25 days, a month
 // of 31), exactly.
 ExactSpan exact_length(const TimeDelta& step) {
-  const int64_t seconds = int64_t{step.years} * 31557600 + int64_t{step.months} * 2678400 +
+  const int64_t seconds = int64_t{step.years} * NOMINAL_YEAR_SECONDS +
+                          int64_t{step.months} * NOMINAL_MONTH_SECONDS +
                           int64_t{step.days} * 86400 + int64_t{step.hours} * 3600 +
                           int64_t{step.minutes} * 60 + step.seconds;
   return exact_span(seconds, step.nanoseconds);

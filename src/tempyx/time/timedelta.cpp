@@ -17,7 +17,7 @@ double total_seconds(const TimeDelta& delta) {
   // The integer products are formed in 64 bits: exact for every int32 count,
   // and the same double as a 32-bit product wherever that one fits.
   double sum = delta.years * 365.25 * 24 * 60 * 60;
-  sum += static_cast<double>(int64_t{delta.months} * 2678400);
+  sum += static_cast<double>(int64_t{delta.months} * NOMINAL_MONTH_SECONDS);
   sum += static_cast<double>(int64_t{delta.days} * 86400);
   sum += static_cast<double>(int64_t{delta.hours} * 3600);
   sum += static_cast<double>(int64_t{delta.minutes} * 60);

@@ -28,6 +28,12 @@ TimeDelta minutes(int32_t count);
 TimeDelta seconds(int32_t count);
 TimeDelta nanoseconds(int32_t count);
 
+// The nominal year and month of total_seconds and of the sequences' exact
+// step lengths, in seconds: 365.25 days and 31 days.
+constexpr int64_t NOMINAL_YEAR_SECONDS = 31557600;
+constexpr int64_t NOMINAL_MONTH_SECONDS = 2678400;
+static_assert(NOMINAL_YEAR_SECONDS * 4 == 1461 * 86400, "365.25 days");
+
 // Nominal length of a duration in seconds, counting a year as 365.25 days and
 // a month as 31 days.  The terms are added left to right: years * 365.25 *
 // 24 * 60 * 60 (double), then months * 2678400, days * 86400, hours * 3600,
