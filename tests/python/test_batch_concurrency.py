@@ -335,6 +335,11 @@ def test_a_sequence_changed_while_it_is_copied_gives_its_instants_or_a_clean_err
 GC_WALK_CHILD = """
     import gc
     import threading
+
+    # NumPy is imported before the walk starts: its import runs Python code
+    # that builds tuples by resizing them, and CPython's _PyTuple_Resize fails
+    # with a SystemError when gc.get_objects() in another thread holds one.
+    import numpy
     import tempyx
 
     arr = tempyx.linspace(tempyx.DateTime(2000, 1, 1), tempyx.DateTime(2001, 1, 1), 400_000)
