@@ -243,7 +243,12 @@ aarch64-root:
 	@$(call apt_ensure,qemu-user g++-aarch64-linux-gnu)
 	@HOST_PYTHON313=$(PYTHON313) tools/aarch64_sysroot.sh $(AARCH64_ROOT)
 
+# The suite under qemu runs as AARCH64_PY_SHARDS processes side by side,
+# each taking every Nth test (TEMPYX_TEST_SHARD in tests/python/conftest.py),
+# since one emulated interpreter keeps one CPU busy.
+AARCH64_PY_SHARDS ?= 2
 test-cross-aarch64-python: aarch64-root $(VENV)/.deps
+	mkdir -p $(CROSS_BUILD)
 	cmake -S . -B $(AARCH64_PY_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/aarch64-gcc.cmake \
 	  -DTEMPYX_PYTHON_ROOT=$(AARCH64_ROOT) -DPython_EXECUTABLE=$(CURDIR)/$(VPY) -DTEMPYX_INSTALL=OFF \
 	  >$(AARCH64_PY_BUILD).configure.log || { cat $(AARCH64_PY_BUILD).configure.log; exit 1; }
@@ -253,7 +258,13 @@ test-cross-aarch64-python: aarch64-root $(VENV)/.deps
 	$(AARCH64_PYTHON) -m venv --without-pip --system-site-packages $(AARCH64_VENV)
 	cp $(AARCH64_PY_BUILD)/tempyx.cpython-313-aarch64-linux-gnu.so $(AARCH64_SITE)/
 	cp -r stubs/tempyx-stubs $(AARCH64_SITE)/
-	$(AARCH64_VENV)/bin/python -m pytest -q -p no:cacheprovider
+	@pids=; for k in $$(seq 0 $$(($(AARCH64_PY_SHARDS) - 1))); do \
+	  TEMPYX_TEST_SHARD=$$k/$(AARCH64_PY_SHARDS) $(AARCH64_VENV)/bin/python -m pytest -q -p no:cacheprovider \
+	    >$(AARCH64_PY_BUILD)/pytest-$$k.log 2>&1 & pids="$$pids $$!"; \
+	done; status=0; for p in $$pids; do wait $$p || status=1; done; \
+	for k in $$(seq 0 $$(($(AARCH64_PY_SHARDS) - 1))); do \
+	  echo "--- shard $$k/$(AARCH64_PY_SHARDS)"; cat $(AARCH64_PY_BUILD)/pytest-$$k.log; \
+	done; exit $$status
 	flock build/.install.lock $(VPY) -m pip install -q --no-build-isolation --no-deps --upgrade \
 	  --target $(AARCH64_PORTABLE)/site -C build-dir=$(AARCH64_PORTABLE)/build \
 	  -C cmake.define.TEMPYX_PORTABLE=ON .
