@@ -52,8 +52,13 @@ double julian_date_utc(const DateTime& t) {
   return day_fraction(t.hour, t.minute, t.second, t.nanosecond) + julian_day_part(t);
 }
 
+int64_t clock_seconds(const DateTime& t) {
+  return (int64_t{t.hour} * 60 + t.minute) * 60 + t.second;
+}
+
 }  // namespace detail
 
+using detail::clock_seconds;
 using detail::julian_date_utc;
 using detail::julian_day_part;
 
@@ -72,7 +77,7 @@ void carry(int32_t& low, int32_t base, int32_t& high, const char* high_name) {
 // Whole seconds of the clock fields since 0h of the fields' day, the
 // nanoseconds' whole seconds included (floored): exact for every int32 field.
 int64_t whole_seconds_of_clock(const DateTime& t) {
-  return (int64_t{t.hour} * 60 + t.minute) * 60 + t.second + floor_div(t.nanosecond, 1000000000);
+  return clock_seconds(t) + floor_div(t.nanosecond, 1000000000);
 }
 
 // Days from 0h of the fields' day (julian_day_part) to 0h of the UTC day the
@@ -93,7 +98,7 @@ int64_t days_to_label_day(const DateTime& t) {
 bool carry_out_of_missing_second(DateTime& t, const LeapOffset& leap) {
   // Seconds from the leap's 0h to the label, in integers: exact.
   const auto days = static_cast<int64_t>(julian_day_part(t) - leap.missing_until);
-  const int64_t seconds = days * 86400 + (int64_t{t.hour} * 60 + t.minute) * 60 + t.second;
+  const int64_t seconds = days * 86400 + clock_seconds(t);
   const int64_t whole = seconds + floor_div(t.nanosecond, 1000000000);
   if (!(whole >= -static_cast<int64_t>(leap.missing_seconds) && whole < 0)) return false;
   // Taking `seconds` and the nanoseconds away leaves the leap's 0h itself.

@@ -110,6 +110,11 @@ namespace detail {
 double julian_day_part(const DateTime& t);
 double julian_date_utc(const DateTime& t);
 
+// Whole seconds of t's hour, minute and second fields from 0h of the day that
+// julian_day_part names (nanoseconds left out), exactly for every int32 field:
+// (hour * 60 + minute) * 60 + second.
+int64_t clock_seconds(const DateTime& t);
+
 // Which form of the nutation series a set-up uses: the one chosen for this
 // CPU, or the portable one that CPUs without AVX2 run.
 enum class SeriesPath { dispatched, portable };

@@ -208,10 +208,8 @@ double approximately(ExactSpan a) {
 // UTC labels (no leap second counted), exactly.
 ExactSpan label_span(const DateTime& a, const DateTime& b) {
   const auto days = static_cast<int64_t>(detail::julian_day_part(b) - detail::julian_day_part(a));
-  const auto clock = [](const DateTime& t) {
-    return (int64_t{t.hour} * 60 + t.minute) * 60 + t.second;
-  };
-  return exact_span(days * 86400 + clock(b) - clock(a), int64_t{b.nanosecond} - a.nanosecond);
+  return exact_span(days * 86400 + detail::clock_seconds(b) - detail::clock_seconds(a),
+                    int64_t{b.nanosecond} - a.nanosecond);
 }
 
 // The nominal length of step (total_seconds: a year of 365.25 days, a month
