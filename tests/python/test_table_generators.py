@@ -503,6 +503,9 @@ def configure(tmp_path: Path, **defines: Path | str) -> subprocess.CompletedProc
             "-DTEMPYX_BUILD_PYTHON=OFF",
             "-DTEMPYX_BUILD_TESTS=OFF",
             "-DTEMPYX_INSTALL=OFF",
+            # Eigen from this interpreter's environment (cmeel-eigen), whatever
+            # Python CMake would find on PATH.
+            f"-DPython_EXECUTABLE={sys.executable}",
             *args,
         ],
         capture_output=True,
