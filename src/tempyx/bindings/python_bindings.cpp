@@ -19,6 +19,7 @@
 #include "tempyx/bindings/bare_names.hpp"
 #include "tempyx/bindings/interpreter_lock.hpp"
 #include "tempyx/bindings/python.hpp"
+#include "tempyx/bindings/registration.hpp"
 #include "tempyx/bindings/result_lists.hpp"
 #include "tempyx/bindings/sequence_caster.hpp"
 #include "tempyx/time/clock.hpp"
@@ -228,6 +229,10 @@ PYBIND11_MODULE(tempyx, m) {
       .def("tod_to_teme", &gather_matrix<&DateTime::tod_to_teme>)
       .def("mod_to_tod", &gather_matrix<&DateTime::mod_to_tod>)
       .def("j2000_to_mod", &gather_matrix<&DateTime::j2000_to_mod>);
+
+  bindings::register_arrays_in(m);
+  bindings::register_text(m);
+  bindings::register_arrays_out(m);
 
   refuse_use_before_init<DateTime>();
   refuse_use_before_init<TimeDelta>();

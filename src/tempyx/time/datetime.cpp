@@ -34,7 +34,13 @@ namespace detail {
 // The whole-day part of the Julian date (UTC) of the calendar fields,
 // proleptic Gregorian: the Julian date of 0h of day 0 of the month, plus day.
 // Linear in day, so overflowing or negative days still name the instant they
-// denote; months -9 to 14 count from the given year.
+// denote; months -9 to 14 count from the given year.  The Gregorian
+// correction b counts the century years without a leap day by floor
+// division (Meeus, Astronomical Algorithms, 1991, ch. 7: A = INT(Y / 100),
+// B = 2 - A + INT(A / 4), INT the floor), so that it holds for negative
+// years too: divisions truncating toward zero made March of the year -100
+// to February of -99 (and of every negative century year not divisible by
+// 400) a day late, as though those years had a 29 February.
 double julian_day_part(const DateTime& t) {
   int64_t m = t.month;
   int64_t y = t.year;
@@ -42,7 +48,7 @@ double julian_day_part(const DateTime& t) {
     m += 12;
     y -= 1;
   }
-  const int64_t b = y / 400 - y / 100;
+  const int64_t b = floor_div(y, 400) - floor_div(y, 100);
   return t.day + (static_cast<double>(b) + std::floor(30.6001 * (m + 1)) +
                   std::floor(365.25 * static_cast<double>(y)) + 1720996.5);
 }

@@ -5,21 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tempyx/time/calendar.hpp"
 #include "tempyx/time/datetime.hpp"
 
 namespace tempyx {
-
-// The seven calendar fields, UTC, of a Julian date, as the DateTime
-// constructor takes them.
-struct CalendarFields {
-  int32_t year;
-  int32_t month;
-  int32_t day;
-  int32_t hour;
-  int32_t minute;
-  int32_t second;
-  int32_t nanosecond;
-};
 
 // The calendar fields of the UTC Julian date jd, by Meeus's
 // Julian-day-number method: dates from 1582-10-15 (JD 2299160.5) on are

@@ -187,8 +187,6 @@ struct ExactSpan {
   int64_t nanoseconds;
 };
 
-constexpr int64_t NANOSECONDS_PER_SECOND = 1000000000;
-
 ExactSpan exact_span(int64_t seconds, int64_t nanoseconds) {
   const int64_t carried = detail::floor_div(nanoseconds, NANOSECONDS_PER_SECOND);
   return {seconds + carried, nanoseconds - carried * NANOSECONDS_PER_SECOND};

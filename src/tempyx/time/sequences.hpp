@@ -4,19 +4,12 @@
 
 #include <cstdint>
 
+#include "tempyx/time/builders.hpp"
 #include "tempyx/time/datetime.hpp"
 #include "tempyx/time/datetime_array.hpp"
 #include "tempyx/time/timedelta.hpp"
 
 namespace tempyx {
-
-// A callback that the long native loops call after about every
-// POLL_INTERVAL instants (a fraction of a millisecond of work), so that a
-// caller can look for an interruption while the loop runs; the caller
-// decides by the time elapsed whether to look.  It may throw to abandon
-// the loop; what the loop had built is then freed.
-using Poll = void (*)();
-constexpr int32_t POLL_INTERVAL = 1024;
 
 // n instants from dt1 to dt2 (both included), evenly spaced in UTC Julian
 // date: jd_to_datetime(i * step + jd1), step = (jd2 - jd1) / (n - 1), the

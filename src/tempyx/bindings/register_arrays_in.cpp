@@ -1,0 +1,7 @@
+#include "tempyx/bindings/registration.hpp"
+
+namespace tempyx::bindings {
+
+void register_arrays_in(py::module_& m) { static_cast<void>(m); }
+
+}  // namespace tempyx::bindings
