@@ -51,7 +51,45 @@ apt_ensure = missing=""; for p in $(1); do \
 run: install
 	$(VPY) examples/tour.py
 
-test: install test-python test-stubs test-python-3.13 test-cpp test-portable test-current test-crafted fuzz-smoke
+# `make test` runs its stages one after the other, each as `make STAGE` with
+# its output shown as it comes and kept in build/test/STAGE.log (the fuzz
+# smoke run's only in its log, shown if it fails), and ends with one summary:
+# what each stage ran and passed, from its log.  The first stage that fails
+# ends the run: its output stands above the summary, which names it, and make
+# fails.
+TEST_STAGES := test-python test-stubs test-python-3.13 test-cpp test-portable test-current \
+	test-crafted fuzz-smoke
+TEST_LOGS := build/test
+# The lines of a stage's log that say what ran and passed (pytest's, stubtest's
+# and ctest's closing lines), joined by "; ".
+TEST_RESULTS = grep -E '^(=+ )?[0-9]+ (passed|failed|skipped|deselected|errors?)\b|^Success: no issues|tests passed out of' \
+	"$$log" | sed -E 's/^=+ //; s/ =+$$//' | paste -sd ';' | sed 's/;/; /g'
+test: install
+	@mkdir -p $(TEST_LOGS); start=$$(date +%s); summary=(); failed=; \
+	for stage in $(TEST_STAGES); do \
+	  log=$(TEST_LOGS)/$$stage.log; \
+	  case $$stage in \
+	    test-python) what="Python 3.12 suite";; test-stubs) what="stubtest, Python 3.12";; \
+	    test-python-3.13) what="Python 3.13 suite; stubtest";; test-cpp) what="C++ suite";; \
+	    test-portable) what="C++ suite, portable build";; test-current) what="current tables";; \
+	    test-crafted) what="crafted tables";; fuzz-smoke) what="fuzz smoke run";; *) what=$$stage;; \
+	  esac; \
+	  if [ $$stage = fuzz-smoke ]; then \
+	    echo "$(MAKE) fuzz-smoke (log: $$log)"; \
+	    $(MAKE) --no-print-directory -o install $$stage >"$$log" 2>&1 || { cat "$$log"; failed=$$stage; }; \
+	    result="$(FUZZ_SMOKE_SECONDS) s without a crash (statistics: $(FUZZ_BUILD)/fuzz.log)"; \
+	  else \
+	    $(MAKE) --no-print-directory -o install $$stage 2>&1 | tee "$$log"; \
+	    [ "$${PIPESTATUS[0]}" = 0 ] || failed=$$stage; \
+	    result=$$($(TEST_RESULTS)); \
+	  fi; \
+	  if [ -n "$$failed" ]; then summary+=("$$(printf '%-17s %s: FAILED (output above; log: %s)' $$stage "$$what" "$$log")"); break; fi; \
+	  summary+=("$$(printf '%-17s %s: %s' $$stage "$$what" "$$result")"); \
+	done; \
+	echo; echo "make test, $$(( $$(date +%s) - start )) s:"; printf '  %s\n' "$${summary[@]}"; \
+	passed=$${#summary[@]}; [ -z "$$failed" ] || passed=$$((passed - 1)); \
+	echo "stages: $$passed passed, $$([ -n "$$failed" ] && echo 1 || echo 0) failed"; \
+	[ -z "$$failed" ]
 
 # What the native builds need: GoogleTest from Debian, Eigen from the venv.
 system-deps: $(VENV)/.deps
@@ -484,8 +522,9 @@ fuzz: fuzz-build
 	  >$(FUZZ_BUILD)/fuzz.log 2>&1 || { tail -n 60 $(FUZZ_BUILD)/fuzz.log; exit 1; }
 	@grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)' $(FUZZ_BUILD)/fuzz.log
 
+FUZZ_SMOKE_SECONDS := 30
 fuzz-smoke:
-	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
 
 # The sdist, and from it a wheel for each interpreter (DIST_PYTHONS), built by
 # pip in an isolated environment (every build requirement, Eigen included, from
