@@ -11,26 +11,10 @@ import datetime as dt
 import importlib.metadata
 from pathlib import Path
 
+import accuracy_samples as samples
 import erfa
 import numpy as np
 from accuracy_prose import Row, row
-from accuracy_samples import (
-    ASTROPY_STRIDE,
-    LEAP_DAY_SAMPLES,
-    TABLE_FIRST_MJD,
-    TABLE_LAST_MJD,
-    Samples,
-    astropy_leap_days,
-    astropy_values,
-    current_build_values,
-    erfa_values,
-    finals_at,
-    leap_day_fields,
-    leap_day_ut1,
-    make_samples,
-    read_finals,
-    tempyx_values,
-)
 from iers_files import mjd_to_date
 
 MAS_PER_RAD = 180 / np.pi * 3600e3
@@ -85,7 +69,7 @@ def argument_offsets() -> dict[str, float]:
     return {k: float(np.max(np.abs(ours[k] - erfa_nut80[k]))) for k in ours}
 
 
-def largest(diff: np.ndarray, mask: np.ndarray, s: Samples, idx=None) -> tuple[float, str]:
+def largest(diff: np.ndarray, mask: np.ndarray, s: samples.Samples, idx=None) -> tuple[float, str]:
     d = np.where(mask & np.isfinite(diff), np.abs(diff), -1.0)
     i = int(np.argmax(d))
     return float(d[i]), s.text(int(i if idx is None else idx[i]))
@@ -103,19 +87,21 @@ def leap_day_rows(ap: dict, current: dict | None) -> list[tuple[str, ...]]:
     and the UT1 elapsed from 23:59:59 to the next 0h, for the installed tempyx
     (built-in tables: only the days inside its table) and the build with
     current IERS data."""
-    fields = leap_day_fields()
-    mine, mjd = leap_day_ut1(fields)
+    fields = samples.leap_day_fields()
+    mine, mjd = samples.leap_day_ut1(fields)
     theirs = ap["leap_days"]
     a_first, a_last = ap["table_mjd"]
     rows = []
-    for k in range(len(fields) // LEAP_DAY_SAMPLES):
-        day = slice(k * LEAP_DAY_SAMPLES, k * LEAP_DAY_SAMPLES + 25)
-        last, first = k * LEAP_DAY_SAMPLES + 24, k * LEAP_DAY_SAMPLES + 25
+    n = samples.LEAP_DAY_SAMPLES
+    table = samples.TABLE_FIRST_MJD, samples.TABLE_LAST_MJD
+    for k in range(len(fields) // n):
+        day = slice(k * n, k * n + 25)
+        last, first = k * n + 24, k * n + 25
         if not (a_first < mjd[day.start] and mjd[first] <= a_last):
             continue
         y, m, d = fields[day.start][:3]
         cells = [f"{y:04d}-{m:02d}-{d:02d}"]
-        builds = [(mine, TABLE_FIRST_MJD < mjd[day.start] and mjd[first] <= TABLE_LAST_MJD)]
+        builds = [(mine, table[0] < mjd[day.start] and mjd[first] <= table[1])]
         if current is not None:
             builds.append((current["leap_ut1"], True))
         for values, covered in builds:
@@ -134,15 +120,15 @@ def leap_day_rows(ap: dict, current: dict | None) -> list[tuple[str, ...]]:
 def build(finals_path: Path, current_site: Path) -> tuple[list[Row], dict, dict]:
     """The rows of the table, the plotted series (name: years, differences) and
     the figures the page quotes."""
-    s = make_samples()
-    tx = tempyx_values(s)
-    finals = read_finals(finals_path)
-    ef = erfa_values(s, tx, finals)
-    ref = finals_at(finals, s)
-    ref_b = finals_at(finals, s, "_b")
-    idx = np.arange(0, len(s.fields), ASTROPY_STRIDE)
-    ap = astropy_values(s, idx)
-    ap["leap_days"] = astropy_leap_days(leap_day_fields())
+    s = samples.make_samples()
+    tx = samples.tempyx_values(s)
+    finals = samples.read_finals(finals_path)
+    ef = samples.erfa_values(s, tx, finals)
+    ref = samples.finals_at(finals, s)
+    ref_b = samples.finals_at(finals, s, "_b")
+    idx = np.arange(0, len(s.fields), samples.ASTROPY_STRIDE)
+    ap = samples.astropy_values(s, idx)
+    ap["leap_days"] = samples.astropy_leap_days(samples.leap_day_fields())
 
     every = np.ones(len(s.fields), bool)
     ordinary = ~s.before_leap
@@ -182,7 +168,7 @@ def build(finals_path: Path, current_site: Path) -> tuple[list[Row], dict, dict]
     v, w = largest(d_ut1, s.in_table, s)
     leap = largest(d_ut1, s.in_table & s.before_leap, s)
     vb, wb = largest(tx["ut1_minus_utc"] - ref_b["ut1_minus_utc"], table_ordinary, s)
-    ve, we = largest(d_ut1, table_ordinary & (s.mjd_day < TABLE_LAST_MJD - 1), s)
+    ve, we = largest(d_ut1, table_ordinary & (s.mjd_day < samples.TABLE_LAST_MJD - 1), s)
     rows.append(
         row(
             "ut1_inside",
@@ -286,13 +272,13 @@ def build(finals_path: Path, current_site: Path) -> tuple[list[Row], dict, dict]
         s.mjd_day[idx] <= (today - dt.date(1858, 11, 17)).days
     )
     stretches = {
-        "1973–1992": to_today & (s.mjd_day[idx] < TABLE_FIRST_MJD),
+        "1973–1992": to_today & (s.mjd_day[idx] < samples.TABLE_FIRST_MJD),
         "1992–2023": to_today & s.in_table[idx],
-        f"2023–{today.year}": to_today & (s.mjd_day[idx] > TABLE_LAST_MJD),
+        f"2023–{today.year}": to_today & (s.mjd_day[idx] > samples.TABLE_LAST_MJD),
     }
     current = {"iers_data": importlib.metadata.version("astropy-iers-data"), "today": today}
     builds = {"gcrs_built_in": ("built-in tables", d)}
-    cur = current_build_values(current_site, s, idx)
+    cur = samples.current_build_values(current_site, s, idx)
     if cur is not None:
         d_cur = rotation_angle(cur["itrf_to_j2000"], ap["itrf_to_gcrs"]) * MAS_PER_RAD
         builds["gcrs_current"] = ("current IERS data", d_cur)
@@ -314,12 +300,12 @@ def build(finals_path: Path, current_site: Path) -> tuple[list[Row], dict, dict]
             )
         )
 
-    span = (finals["mjd"] >= TABLE_FIRST_MJD) & (finals["mjd"] <= TABLE_LAST_MJD)
+    span = (finals["mjd"] >= samples.TABLE_FIRST_MJD) & (finals["mjd"] <= samples.TABLE_LAST_MJD)
     dpsi, deps = finals["dpsi"][span], finals["deps"][span]
     eps = 0.4090928  # mean obliquity, rad: dpsi moves the pole by dpsi * sin(eps)
     mjd = s.mjd_day + s.day_fraction
-    before = largest(d_ut1, outside_file & (mjd < TABLE_FIRST_MJD), s)
-    after = largest(d_ut1, outside_file & (mjd > TABLE_LAST_MJD), s)
+    before = largest(d_ut1, outside_file & (mjd < samples.TABLE_FIRST_MJD), s)
+    after = largest(d_ut1, outside_file & (mjd > samples.TABLE_LAST_MJD), s)
     figures = {
         "samples": len(s.fields),
         "astropy_samples": len(idx),
@@ -349,7 +335,9 @@ def build(finals_path: Path, current_site: Path) -> tuple[list[Row], dict, dict]
     return rows, series, figures
 
 
-def fmt_largest(d: np.ndarray, mask: np.ndarray, s: Samples, idx: np.ndarray) -> tuple[str, str]:
+def fmt_largest(
+    d: np.ndarray, mask: np.ndarray, s: samples.Samples, idx: np.ndarray
+) -> tuple[str, str]:
     """The largest of d (mas) within mask, formatted, and where it occurs."""
     v, w = largest(d, mask, s, idx)
     return fmt(v, "mas"), w

@@ -110,33 +110,13 @@ def leap_day_ut1(fields: list[tuple[int, ...]]) -> tuple[np.ndarray, np.ndarray]
 
 
 def tempyx_values(s: Samples) -> dict[str, np.ndarray]:
+    """The installed tempyx's values at the samples, by accessor name."""
     arr = tempyx.DateTimeArray([tempyx.DateTime(*map(int, row)) for row in s.fields])
-    out = {
-        name: np.array(getattr(arr, name)())
-        for name in [
-            "jd_utc",
-            "jd_ut1",
-            "jd_tai",
-            "jd_tt",
-            "mjd_utc",
-            "gmst",
-            "gast",
-            "px",
-            "py",
-            "tai_minus_utc",
-            "ut1_minus_utc",
-        ]
-    }
-    for name in [
-        "itrf_to_j2000",
-        "gtod_to_itrf",
-        "teme_to_gtod",
-        "tod_to_teme",
-        "mod_to_tod",
-        "j2000_to_mod",
-    ]:
-        out[name] = np.array(getattr(arr, name)())
-    return out
+    names = (
+        "jd_utc jd_ut1 jd_tai jd_tt mjd_utc gmst gast px py tai_minus_utc ut1_minus_utc "
+        "itrf_to_j2000 gtod_to_itrf teme_to_gtod tod_to_teme mod_to_tod j2000_to_mod"
+    )
+    return {name: np.array(getattr(arr, name)()) for name in names.split()}
 
 
 def current_build_values(site: Path, s: Samples, idx: np.ndarray) -> dict | None:
