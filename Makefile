@@ -1,7 +1,8 @@
 # tempyx: `make run` builds, installs into .venv and runs the tour (with the
 # tables of `make current` once that has run, until `make builtin`);
 # `make test` runs the whole suite (Python and C++, the C++ suite also on the
-# portable build) and a short fuzzing run; `make test-cross` builds and runs
+# portable build) and a short fuzzing run, and ends with a summary of what each
+# stage ran and passed; `make test-cross` builds and runs
 # the C++ suite for aarch64 (GCC and clang, under qemu-user), x86-64 clang and
 # Windows (MinGW-w64, under Wine), the C++ and Python suites on libc++, and the
 # Python suite for aarch64 (under qemu-user);
