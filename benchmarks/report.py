@@ -6,6 +6,10 @@ largest run).  A speed-up is the median of the ratios taken round by round
 (each round runs every work once, one after the other), so that a change of
 load between rounds cancels out of it.
 
+Each section of compare.json is a function of the whole JSON that returns
+its lines, named with its title in SECTIONS; a new benchmark module of
+compare_erfa.py gets its table by one more such function there.
+
 Usage: report.py [--compare JSON] [--scaling JSON] [--parallel JSON] [--out MD]
 """
 
