@@ -184,6 +184,22 @@ TEST(UnixNanoseconds, CountTheInstantTheFieldsDenote) {
   for (const Case& c : cases) EXPECT_EQ(unix_ns(c.t), c.expected) << tempyx::to_string(c.t);
 }
 
+TEST(UnixNanoseconds, MonthsOutsideTheYearCountAsTheJulianDateCountsThem) {
+  // Months 1 to 12 are counted by the integer calendar, months -9 to 0 and
+  // 13 and 14 by the record's Julian day: the same month named both ways
+  // gives the same count, for any day of it.
+  for (int32_t year = 1680; year < 2260; year += 7) {
+    for (int32_t month = 1; month <= 12; ++month) {
+      for (int32_t day : {-400, -1, 0, 1, 28, 29, 30, 31, 32, 365}) {
+        const DateTime t(year, month, day, 5, 6, 7, 8);
+        const DateTime other = month <= 2 ? DateTime(year - 1, month + 12, day, 5, 6, 7, 8)
+                                          : DateTime(year + 1, month - 12, day, 5, 6, 7, 8);
+        ASSERT_EQ(unix_ns(t), unix_ns(other)) << year << "-" << month << "-" << day;
+      }
+    }
+  }
+}
+
 TEST(UnixNanoseconds, RefuseWhatASignedCountCannotHoldAndNameTheFirst) {
   int64_t out = 7;
   for (const DateTime& t :

@@ -28,17 +28,25 @@ bool poll_due(size_t i) { return (i + 1) % POLL_INTERVAL == 0; }
 constexpr size_t PREFETCH_DISTANCE = 16;
 
 // Whole seconds from 1970-01-01 0h to the second of t's label, and the
-// nanoseconds into it (0 .. 10^9 - 1).  The day count of julian_day_part is
-// a whole number and a half of at most about 8e11 in magnitude for int32
-// fields, so the subtraction is exact, and every product and sum below fits
-// in 64 bits.
+// nanoseconds into it (0 .. 10^9 - 1).  The day count is at most about 8e11
+// in magnitude for int32 fields (julian_day_part's is a whole number and a
+// half there, so its subtraction is exact), and every product and sum below
+// fits in 64 bits.
 struct UnixSeconds {
   int64_t seconds;
   int64_t nanoseconds;
 };
 
+// Days from 1970-01-01 to 0h of day 0 of t's month plus t.day: the day count
+// of julian_day_part, by the integer calendar for months 1 to 12 (the two
+// agree there for every year and day, and the integers cost less).
+int64_t label_days(const DateTime& t) {
+  if (t.month >= 1 && t.month <= 12) return days_from_civil(t.year, t.month, t.day);
+  return static_cast<int64_t>(detail::julian_day_part(t) - JD_UNIX_EPOCH);
+}
+
 UnixSeconds unix_seconds(const DateTime& t) {
-  const auto days = static_cast<int64_t>(detail::julian_day_part(t) - JD_UNIX_EPOCH);
+  const int64_t days = label_days(t);
   const int64_t seconds = days * SECONDS_PER_DAY_EXACT + detail::clock_seconds(t) +
                           detail::floor_div(t.nanosecond, NANOSECONDS_PER_SECOND);
   const int64_t nanoseconds =
