@@ -126,41 +126,43 @@ Datetime64Array to_datetime64(const DateTimeArray& array) {
 
 using InPlace = void (*)(const DateTime*, size_t, double*, double*, Poll);
 
-// The state vectors r and v (rows of three) of every instant of `array`
-// through `transform`, as two new (N, 3) float64 arrays.
+// The state vectors r and v of records[0 .. n - 1] through `transform`, as
+// two new float64 arrays: rows of three for `rows` = n instants of an array,
+// or one vector of three for one instant (SINGLE_VECTOR), whose work is too
+// short to let the lock go.
 template <InPlace Transform>
-StatePair array_states(const char* entry, const DateTimeArray& array, const ArrayLike& r,
-                       const ArrayLike& v) {
-  const DateTime* records = array.datetimes.data();
-  const size_t n = array.datetimes.size();
-  const auto rows = static_cast<Py_intptr_t>(n);
+StatePair states(const char* entry, const DateTime* records, size_t n, Py_ssize_t rows,
+                 const ArrayLike& r, const ArrayLike& v) {
   numpy_api();
-  Owned position(new_doubles({rows, 3}));
-  Owned velocity(new_doubles({rows, 3}));
+  const bool single = rows == SINGLE_VECTOR;
+  Owned position(single ? new_doubles({3}) : new_doubles({rows, 3}));
+  Owned velocity(single ? new_doubles({3}) : new_doubles({rows, 3}));
   double* p = data_of<double>(position);
   double* u = data_of<double>(velocity);
   read_vectors(entry, "r", r.value.ptr(), rows, p);
   read_vectors(entry, "v", v.value.ptr(), rows, u);
-  write_released(n, [records, n, p, u](Poll poll) { Transform(records, n, p, u, poll); });
+  if (single) {
+    Transform(records, 1, p, u, nullptr);
+  } else {
+    write_released(n, [records, n, p, u](Poll poll) { Transform(records, n, p, u, poll); });
+  }
   return {handed_on<Doubles>(position), handed_on<Doubles>(velocity)};
 }
 
-// The same for one instant and (3,) vectors, with the lock held: the
-// instant's fields are copied first, as a script may change them while the
-// vectors are read.
+template <InPlace Transform>
+StatePair array_states(const char* entry, const DateTimeArray& array, const ArrayLike& r,
+                       const ArrayLike& v) {
+  const size_t n = array.datetimes.size();
+  return states<Transform>(entry, array.datetimes.data(), n, static_cast<Py_ssize_t>(n), r, v);
+}
+
+// The instant's fields are copied first, as a script may change them while
+// the vectors are read.
 template <InPlace Transform>
 StatePair instant_state(const char* entry, const DateTime& self, const ArrayLike& r,
                         const ArrayLike& v) {
   const DateTime t = self;
-  numpy_api();
-  Owned position(new_doubles({3}));
-  Owned velocity(new_doubles({3}));
-  double* p = data_of<double>(position);
-  double* u = data_of<double>(velocity);
-  read_vectors(entry, "r", r.value.ptr(), SINGLE_VECTOR, p);
-  read_vectors(entry, "v", v.value.ptr(), SINGLE_VECTOR, u);
-  Transform(&t, 1, p, u, nullptr);
-  return {handed_on<Doubles>(position), handed_on<Doubles>(velocity)};
+  return states<Transform>(entry, &t, 1, SINGLE_VECTOR, r, v);
 }
 
 py::typing::Dict<py::str, py::object> tables() {
