@@ -75,15 +75,14 @@ PyObject* new_array(PyObject* descr, std::initializer_list<Py_intptr_t> shape) {
 void read_vectors(const char* entry, const char* argument, PyObject* value, Py_ssize_t rows,
                   double* out) {
   const py::detail::npy_api& api = numpy_api();
-  // numpy.asarray(value): the array itself, a base-class view of a subclass,
-  // or a new array from a sequence or from the value's __array__, which may
-  // run Python code.
-  const Owned numpy(import_module("numpy"));
-  if (numpy.get() == nullptr) throw py::error_already_set();
-  const Owned asarray(PyObject_GetAttrString(numpy.get(), "asarray"));
-  if (asarray.get() == nullptr) throw py::error_already_set();
+  // The array numpy.asarray(value) gives: the array itself, a base-class
+  // view of a subclass, or a new array from a sequence or from the value's
+  // __array__, which may run Python code.
   PyObject* converted = nullptr;
-  handed_over([&] { converted = PyObject_CallOneArg(asarray.get(), value); });
+  handed_over([&] {
+    converted = api.PyArray_FromAny_(value, nullptr, 0, 0,
+                                     py::detail::npy_api::NPY_ARRAY_ENSUREARRAY_, nullptr);
+  });
   const Owned source(converted);
   if (source.get() == nullptr) throw py::error_already_set();
   const auto a = py::reinterpret_borrow<py::array>(source.get());
@@ -92,6 +91,13 @@ void read_vectors(const char* entry, const char* argument, PyObject* value, Py_s
   const Py_ssize_t count = single ? 1 : rows;
   PauseClock::time_point since = PauseClock::now();
   for (Py_ssize_t begin = 0; begin < count; begin += ROWS_PER_PIECE) {
+    // Other threads run while NumPy copies a piece and at the pauses: one
+    // may have reshaped the array or changed its element type in place.
+    if (begin > 0 && (!casts_safely_to_double(a.dtype()) || a.ndim() != 2 || a.shape(0) != rows ||
+                      a.shape(1) != 3)) {
+      throw py::value_error(std::string(entry) + ": " + argument +
+                            " changed its shape or element type while it was read");
+    }
     const Py_ssize_t end = begin + ROWS_PER_PIECE < count ? begin + ROWS_PER_PIECE : count;
     const Owned piece(single ? (Py_INCREF(source.get()), source.get())
                              : PySequence_GetSlice(source.get(), begin, end));
@@ -107,13 +113,6 @@ void read_vectors(const char* entry, const char* argument, PyObject* value, Py_s
     if (end < count && PauseClock::now() - since >= Pauses::PERIOD) {
       if (!Pauses::pause()) throw py::error_already_set();
       since = PauseClock::now();
-      // Another thread may have reshaped the array or changed its element
-      // type in place meanwhile.
-      if (!casts_safely_to_double(a.dtype()) || a.ndim() != 2 || a.shape(0) != rows ||
-          a.shape(1) != 3) {
-        throw py::value_error(std::string(entry) + ": " + argument +
-                              " changed its shape or element type while it was read");
-      }
     }
   }
 }

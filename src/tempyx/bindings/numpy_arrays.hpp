@@ -37,14 +37,16 @@ PyObject* new_array(PyObject* descr, std::initializer_list<Py_intptr_t> shape);
 inline void* array_data(PyObject* array) { return py::detail::array_proxy(array)->data; }
 
 // Copies `value` into out[0 .. 3 rows - 1], cast to float64: `value` is
-// anything numpy.asarray takes (its __array__ or items may run Python code)
+// anything numpy.asarray takes (its __array__ or items may run Python code,
+// where the interpreter may end the thread: such a thread stops there)
 // whose array has shape (rows, 3), or (3,) when `rows` is SINGLE_VECTOR, and
 // numbers that cast safely to float64 (booleans, integers, floats of up to
 // 64 bits; any byte order, strides and alignment).  Other shapes raise
 // ValueError, other element types TypeError, each naming `entry` and
 // `argument`.  Copied with the lock held, in pieces of ROWS_PER_PIECE rows
-// between which other threads may run (Pauses); an array whose shape or
-// element type another thread changes meanwhile raises ValueError.  Throws
+// between which other threads may run (Pauses, and NumPy's own copying
+// lets the lock go); an array whose shape or element type another thread
+// changes meanwhile raises ValueError.  Throws
 // error_already_set.
 constexpr Py_ssize_t SINGLE_VECTOR = -1;
 constexpr Py_ssize_t ROWS_PER_PIECE = 16384;

@@ -19,7 +19,7 @@ namespace py = pybind11;
 // (DateTime.__new__(DateTime)) and, on the first method call, hands the method a
 // fresh, never-constructed allocation; for DateTimeArray that is a vector of
 // garbage pointers.  This allocator takes that lazy path's place and refuses.
-[[noreturn]] inline void* refuse_uninitialised_instance(size_t) {
+inline void* refuse_uninitialised_instance(size_t) {
   throw py::type_error("tempyx instance used before __init__ ran");
 }
 
