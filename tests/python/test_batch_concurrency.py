@@ -466,6 +466,7 @@ def test_ctrl_c_reaches_a_main_thread_batch_beside_busy_threads_and_handlers_sta
 # pieces, letting other threads in between): each component of each row is
 # one that the array held, before or after a write, never a torn or stale
 # value from freed memory.
+@not_under_emulation(RACES_FOR_TIME)
 def test_input_rows_written_by_another_thread_meanwhile_give_values_they_held():
     arr = linspace(DateTime(2020, 1, 1), DateTime(2020, 1, 2), 300_000)
     r = np.full((len(arr), 3), 7000.0)

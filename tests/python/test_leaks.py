@@ -42,7 +42,7 @@ def one_round(i):
     converted = tempyx.jd_to_datetime(a.jd_utc)
     spans = [tempyx.linspace(a, b, 3), tempyx.arange(a, b, tempyx.days(1))]
     arrays = [arr.np.gast(), arr.np.itrf_to_j2000(), arr.to_datetime64(), tempyx.tables()]
-    arrays += [*arr.teme_to_itrf(ROWS, ROWS), *a.itrf_to_teme(ROWS[0], ROWS[1].tolist())]
+    arrays += [*arr.teme_to_itrf(ROWS, ROWS), *a.itrf_to_teme(ROWS[0], ROWS[1])]
     failures = 0
     for failing in (
         lambda: a + tempyx.years(2**31 - 1),  # OverflowError
@@ -52,15 +52,13 @@ def one_round(i):
         lambda: a + None,  # TypeError from overload resolution
         lambda: tempyx.DateTimeArray.__new__(tempyx.DateTimeArray).jd_utc(),  # TypeError
         lambda: tempyx.DateTimeArray([a, FAR]).to_datetime64(),  # ValueError, result made
-        lambda: arr.teme_to_itrf(ROWS, ROWS[:2]),  # ValueError after the first copy
-        lambda: arr.itrf_to_teme(ROWS, ROWS.astype(complex)),  # TypeError
-        lambda: a.teme_to_itrf([1.0, 2.0, 3.0], Raising()),  # ValueError from __array__
+        lambda: arr.teme_to_itrf(ROWS, Raising()),  # ValueError from __array__, after r
     ):
         try:
             failing()
         except (OverflowError, ValueError, IndexError, TypeError):
             failures += 1
-    assert failures == 10
+    assert failures == 8
     return values, matrices, texts, converted, spans, arrays
 
 

@@ -8,7 +8,7 @@ import math
 
 import numpy as np
 import pytest
-from child import linux_only, run_child, under_asan
+from child import linux_only, not_under_emulation, run_child, under_asan
 from tempyx_names import ARRAY_FLOAT_ACCESSORS, ARRAY_MATRIX_ACCESSORS
 
 import tempyx
@@ -203,6 +203,7 @@ MEMORY_CHILD = """
 
 
 @linux_only("the child caps its address space (RLIMIT_AS)")
+@not_under_emulation("qemu-user keeps a guest's address-space limit off its own allocations")
 @pytest.mark.skipif(under_asan(), reason="AddressSanitizer reserves terabytes of address space")
 def test_a_result_memory_cannot_hold_raises_memory_error_and_leaves_the_array_usable():
     assert run_child(MEMORY_CHILD).split("\n")[:3] == [

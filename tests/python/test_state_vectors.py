@@ -7,7 +7,6 @@ import math
 
 import numpy as np
 import pytest
-from skyfield.sgp4lib import TEME_to_ITRF
 
 import tempyx
 from tempyx import DateTime
@@ -30,13 +29,15 @@ def states():
 
 
 def test_teme_to_itrf_agrees_with_skyfield_fed_the_same_ut1_and_pole(states):
+    # Not in the aarch64 root, whose packages are Debian's.
+    teme_to_itrf = pytest.importorskip("skyfield.sgp4lib").TEME_to_ITRF
     arr, r, v = states
     r_itrf, v_itrf = arr.teme_to_itrf(r, v)
     jd_ut1, px, py = arr.np.jd_ut1(), arr.np.px(), arr.np.py()
     worst_r = worst_v = 0.0
     for i in range(len(arr)):
         # skyfield takes velocities per day and the pole in radians.
-        want_r, want_v = TEME_to_ITRF(
+        want_r, want_v = teme_to_itrf(
             jd_ut1[i], r[i], v[i] * DAY, px[i] * ARCSECOND, py[i] * ARCSECOND
         )
         worst_r = max(worst_r, np.abs(r_itrf[i] - want_r).max())

@@ -58,8 +58,15 @@ PyObject* view_of(const py::detail::npy_api& api, double* out, Py_ssize_t count,
 }  // namespace
 
 const py::detail::npy_api& numpy_api() {
+  // Once the look-up has succeeded, NumPy's C API stays loaded for the rest
+  // of the process, and later calls skip the import (a microsecond or two).
+  // Read and written with the lock held.
+  static bool looked_up = false;
+  if (looked_up) return py::detail::npy_api::get();
   if (Owned(import_module("numpy")).get() == nullptr) throw py::error_already_set();
-  return py::detail::npy_api::get();
+  const py::detail::npy_api& api = py::detail::npy_api::get();
+  looked_up = true;
+  return api;
 }
 
 PyObject* new_array(PyObject* descr, std::initializer_list<Py_intptr_t> shape) {

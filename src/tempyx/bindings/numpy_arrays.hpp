@@ -24,7 +24,8 @@ struct ArrayLike {
 
 // Imports NumPy (import_module: a thread that the interpreter ends inside
 // the import stops there) and then looks up its C API, which runs no Python
-// code once NumPy is imported.  Throws error_already_set.
+// code once NumPy is imported; after the first success, only the look-up's
+// result.  Throws error_already_set.
 const py::detail::npy_api& numpy_api();
 
 // A new C-contiguous, writeable array of the given shape whose elements are

@@ -64,9 +64,15 @@ T* data_of(const Owned& array) {
 // Runs write(poll) with the interpreter lock let go, polling for Ctrl-C in
 // a main-thread call of `count` instants.  write reads only the array's
 // records (which never change) and the result arrays that no one else can
-// reach yet.
+// reach yet.  Fewer than POLL_INTERVAL instants (at most a few hundred
+// microseconds of work) keep the lock: letting it go would cost more than
+// the work, and the call could wait a switch interval to take it back.
 template <typename Write>
 void write_released(size_t count, Write&& write) {
+  if (count < static_cast<size_t>(POLL_INTERVAL)) {
+    write(Poll{nullptr});
+    return;
+  }
   SignalPolls polls(static_cast<int64_t>(count));
   const Poll poll = polls.poll();
   without_lock([&write, poll] {
