@@ -23,15 +23,19 @@
 #include "tempyx/time/table_spans.hpp"
 #include "tempyx/time/text.hpp"
 
+namespace tempyx::bindings {
+
+// The datetime64 result, an array whose signature names its element type.
+struct Datetime64Array : py::array {
+  using py::array::array;
+};
+
+}  // namespace tempyx::bindings
+
 namespace pybind11::detail {
 
-// The datetime64 result, rendered by its element type as NumPy's own
-// annotations write it.
-struct Datetime64Array : array {
-  using array::array;
-};
 template <>
-struct handle_type_name<Datetime64Array> {
+struct handle_type_name<tempyx::bindings::Datetime64Array> {
   static constexpr auto name = const_name("numpy.ndarray[numpy.datetime64]");
 };
 
@@ -41,7 +45,6 @@ namespace tempyx::bindings {
 
 namespace {
 
-using pybind11::detail::Datetime64Array;
 using Doubles = py::array_t<double>;
 using StatePair = std::pair<Doubles, Doubles>;
 
