@@ -37,11 +37,27 @@ def main() -> None:
     whole = hashlib.sha256()
     for name in VALUES + MATRICES:
         data = np.asarray(getattr(arr, name)(), dtype=np.float64)
+        # The NumPy results are the lists' bytes.
+        assert getattr(arr.np, name)().tobytes() == data.tobytes(), f"arr.np.{name}"
         whole.update(data.tobytes())
         print(name, digest(data).hexdigest())
     singles = np.asarray([getattr(arr[i], m)() for i in SINGLES for m in MATRICES])
     whole.update(np.ascontiguousarray(singles).tobytes())
     print("single instants", digest(singles).hexdigest())
+    # State vectors from low orbit to geostationary distance, and the
+    # instants as datetime64[ns] (whose range ends in 1677 and 2262).
+    radius = np.linspace(6500.0, 42164.0, COUNT)[:, None]
+    angle = np.linspace(0.0, 40.0, COUNT)[:, None]
+    r = radius * np.hstack([np.cos(angle), np.sin(angle), np.sin(3 * angle) / 2])
+    v = np.hstack([-np.sin(angle), np.cos(angle), np.cos(5 * angle)]) * 7.5
+    for name in ("teme_to_itrf", "itrf_to_teme"):
+        states = np.concatenate(getattr(arr, name)(r, v))
+        whole.update(states.tobytes())
+        print(name, digest(states).hexdigest())
+    stamps = tempyx.linspace(tempyx.DateTime(1678, 1, 1), b - tempyx.years(1), COUNT)
+    counts = stamps.to_datetime64().view(np.int64)
+    whole.update(counts.tobytes())
+    print("to_datetime64", hashlib.sha256(counts.tobytes()).hexdigest())
     print("all", whole.hexdigest())
 
 

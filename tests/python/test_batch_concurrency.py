@@ -5,11 +5,13 @@ The interruption and import cases run in a child interpreter, since they
 install signal handlers, import hooks and a first import of NumPy.
 """
 
+import functools
 import re
 import sys
 import threading
 import time
 
+import numpy as np
 import pytest
 from child import not_under_emulation, run_child, under_asan
 
@@ -37,11 +39,15 @@ INTERRUPT_CHILD = """
             raise KeyboardInterrupt
 
     signal.signal(signal.SIGALRM, tick)
+    big = tempyx.linspace(a, b, 10**6)
+    rows = numpy.ones((10**6, 3))
     calls = {
         "linspace": lambda: tempyx.linspace(a, b, 10**7),
         "arange": lambda: tempyx.arange(a, b, TimeDelta(seconds=1500)),
         "itrf_to_j2000": lambda arr=tempyx.linspace(a, b, 10**6): arr.itrf_to_j2000(),
         "DateTimeArray(list)": lambda items=[a] * 10**6: tempyx.DateTimeArray(items),
+        "np.itrf_to_j2000": lambda: big.np.itrf_to_j2000(),
+        "teme_to_itrf": lambda: big.teme_to_itrf(rows, rows),
     }
     for name, call in calls.items():
         ticks = 0
@@ -69,11 +75,13 @@ RACES_FOR_TIME = "for time: threads racing over 10^5 instants take minutes"
 @not_under_emulation(SIGNAL_TIMING)
 def test_ctrl_c_interrupts_long_batch_calls_while_they_run():
     out = run_child(INTERRUPT_CHILD).split("\n")
-    assert out[:4] == [
+    assert out[:6] == [
         "linspace interrupted",
         "arange interrupted",
         "itrf_to_j2000 interrupted",
         "DateTimeArray(list) interrupted",
+        "np.itrf_to_j2000 interrupted",
+        "teme_to_itrf interrupted",
     ]
 
 
@@ -111,6 +119,12 @@ def big():
     return arr, [arr[i] for i in range(0, 10**6, 2)]
 
 
+@functools.cache
+def million_rows():
+    rows = np.ones((10**6, 3))
+    return rows, rows
+
+
 # Every batch entry, on the module's array of 10**6 instants (or its list of
 # 5 * 10**5); each holds the interpreter lock for at most a few hundred
 # microseconds at a stretch, or lets it go for its native loop.
@@ -120,6 +134,8 @@ ENTRIES = {
     "gast": lambda arr, items: arr.gast(),
     "jd_utc": lambda arr, items: arr.jd_utc(),
     "mod_to_tod": lambda arr, items: arr.mod_to_tod(),
+    "np.itrf_to_j2000": lambda arr, items: arr.np.itrf_to_j2000(),
+    "teme_to_itrf": lambda arr, items: arr.teme_to_itrf(*million_rows()),
 }
 
 
@@ -444,3 +460,39 @@ def test_ctrl_c_reaches_a_main_thread_batch_beside_busy_threads_and_handlers_sta
         "itrf_to_j2000 interrupted [200000, 'second']",
         "['after']",
     ], out
+
+
+# Another thread writes the input rows while teme_to_itrf copies them (in
+# pieces, letting other threads in between): each component of each row is
+# one that the array held, before or after a write, never a torn or stale
+# value from freed memory.
+@not_under_emulation(RACES_FOR_TIME)
+def test_input_rows_written_by_another_thread_meanwhile_give_values_they_held():
+    arr = linspace(DateTime(2020, 1, 1), DateTime(2020, 1, 2), 300_000)
+    r = np.full((len(arr), 3), 7000.0)
+    v = np.full((len(arr), 3), 7.0)
+    stop = threading.Event()
+
+    def write():
+        while not stop.is_set():
+            for rows, value in ((r, -3000.0), (v, -1.0), (r, 7000.0), (v, 7.0)):
+                rows[:] = value
+
+    thread = threading.Thread(target=write)
+    thread.start()
+    try:
+        results = [arr.teme_to_itrf(r, v) for _ in range(3)]
+    finally:
+        stop.set()
+        thread.join()
+    for out_r, out_v in results:
+        back_r, back_v = arr.itrf_to_teme(out_r, out_v)
+        assert (
+            np.isclose(back_r, 7000.0, rtol=1e-12).sum()
+            + np.isclose(back_r, -3000.0, rtol=1e-12).sum()
+            == back_r.size
+        )
+        assert (
+            np.isclose(back_v, 7.0, rtol=1e-9).sum() + np.isclose(back_v, -1.0, rtol=1e-9).sum()
+            == back_v.size
+        )

@@ -25,8 +25,9 @@ pytestmark = pytest.mark.skipif(
 
 # Every batch entry that lets the interpreter lock go for a while, as an
 # expression on `a`, `b` (two instants), `arr` (an array of 20000 instants)
-# `items` (a list of 20000 instants) and `seq` (a sequence of them whose
-# items Python code reads).
+# `items` (a list of 20000 instants), `seq` (a sequence of them whose
+# items Python code reads), `rows` (20000 state vectors) and `Rows()` (the
+# same through an __array__ that is Python code).
 ENTRIES = {
     "linspace": "tempyx.linspace(a, b, 200_000)",
     "arange": "tempyx.arange(a, b, tempyx.TimeDelta(hours=6))",
@@ -41,6 +42,9 @@ ENTRIES = {
     "tod_to_teme": "arr.tod_to_teme()",
     "mod_to_tod": "arr.mod_to_tod()",
     "j2000_to_mod": "arr.j2000_to_mod()",
+    "np.itrf_to_j2000": "arr.np.itrf_to_j2000()",
+    "to_datetime64": "arr.to_datetime64()",
+    "teme_to_itrf(__array__)": "arr.teme_to_itrf(Rows(), rows)",
 }
 
 SETUP = """
@@ -67,6 +71,11 @@ SETUP = """
             return items[i]
 
     seq = Items()
+    rows = numpy.ones((20_000, 3))
+
+    class Rows:
+        def __array__(self, dtype=None, copy=None):
+            return rows
 
     def loop(call):
         running.release()

@@ -436,7 +436,7 @@ def test_array_construction_refuses_non_instants():
          "OK DateTimeArray len=3"),
         ("scribbled elements",
          ("[getattr(DateTimeArray([overwritten('px', nan), overwritten('gmst', inf)]), m)() "
-         "for m in dir(DateTimeArray) if not m.startswith('_')]"), "OK list len=20"),
+         f"for m in {ARRAY_ACCESSORS!r}]"), "OK list len=20"),
     ]  # fmt: skip
     check(cases)
 
@@ -501,6 +501,70 @@ def test_text_forms_of_extreme_fields():
          "2147483647s 2147483647ns>'")),
     ]  # fmt: skip
     check(cases)
+
+
+def test_numpy_results_and_state_vectors_refuse_bad_input_cleanly():
+    vectors = "[[7000.0, 0.0, 0.0]] * 3"
+    arr3 = "linspace(a, b, 3)"
+    cases = [
+        ("np of an array that skipped __init__", "uninitialised(DateTimeArray).np",
+         "TypeError: __init__"),
+        ("to_datetime64 of an array that skipped __init__",
+         "uninitialised(DateTimeArray).to_datetime64()", "TypeError: __init__"),
+        ("results class called", "DateTimeArrayNumPy()", "TypeError: No constructor"),
+        ("results that skipped __init__",
+         "DateTimeArrayNumPy.__new__(DateTimeArrayNumPy).itrf_to_j2000()", "TypeError: __init__"),
+        ("datetime64 of the widest fields", "DateTimeArray([DateTime(*[I32_MAX] * 3)]).to_datetime64()",
+         "ValueError: element 0"),
+        ("datetime64 of the narrowest fields", "DateTimeArray([DateTime(*[I32_MIN] * 7)]).to_datetime64()",
+         "ValueError: element 0"),
+        ("datetime64 past 2262", "linspace(a, b, 3).to_datetime64()", "ValueError: element 1"),
+        ("scribbled elements as arrays",
+         ("[getattr(DateTimeArray([overwritten('px', nan), overwritten('gmst', inf)]).np, m)() "
+          f"for m in {ARRAY_ACCESSORS!r}]"), "OK list len=20"),
+        ("state vectors", f"{arr3}.teme_to_itrf({vectors}, {vectors})", OK),
+        ("state vectors by keyword", f"{arr3}.itrf_to_teme(v={vectors}, r={vectors})", OK),
+        ("state vectors of NaN", "a.teme_to_itrf([nan, inf, -inf], [nan, 0, 1e308])", OK),
+        ("state vectors of an empty array", "DateTimeArray([]).teme_to_itrf(zeros((0, 3)), zeros((0, 3)))",
+         OK),
+        ("rows fewer than instants", f"{arr3}.teme_to_itrf(zeros((2, 3)), zeros((3, 3)))",
+         "ValueError: r must have shape (3, 3)"),
+        ("rows more than instants", f"{arr3}.itrf_to_teme(zeros((3, 3)), zeros((4, 3)))",
+         "ValueError: v must have shape (3, 3)"),
+        ("rows of four", f"{arr3}.teme_to_itrf(zeros((3, 4)), zeros((3, 4)))",
+         "ValueError: not (3, 4)"),
+        ("one vector for an array", f"{arr3}.teme_to_itrf(zeros(3), zeros(3))", "ValueError"),
+        ("three dimensions", f"{arr3}.teme_to_itrf(zeros((3, 3, 1)), zeros((3, 3)))", "ValueError"),
+        ("a scalar", "a.teme_to_itrf(5.0, zeros(3))", "ValueError: not ()"),
+        ("rows for an instant", "a.teme_to_itrf(zeros((1, 3)), zeros(3))",
+         "ValueError: r must have shape (3,)"),
+        ("two components", "a.itrf_to_teme([1.0, 2.0], [1.0, 2.0])", "ValueError"),
+        ("ragged rows", f"{arr3}.teme_to_itrf([[1, 2, 3], [1, 2], [1]], zeros((3, 3)))",
+         "ValueError"),
+        ("complex", "a.teme_to_itrf(zeros(3, complex), zeros(3))",
+         "TypeError: r must hold real numbers that cast safely to float64"),
+        ("long double", "a.teme_to_itrf(zeros(3, 'g'), zeros(3))", "TypeError: not float128"),
+        ("strings", "a.teme_to_itrf(['1', '2', '3'], zeros(3))", "TypeError"),
+        ("objects", "a.teme_to_itrf([a, a, a], zeros(3))", "TypeError: not object"),
+        ("None", "a.teme_to_itrf(None, zeros(3))", "TypeError"),
+        ("datetime64", "a.teme_to_itrf(zeros(3, 'M8[ns]'), zeros(3))", "TypeError"),
+        ("missing argument", "a.teme_to_itrf(zeros(3))", "TypeError"),
+        ("__array__ raising", "a.teme_to_itrf(Raising(), zeros(3))", "ValueError: from __array__"),
+        ("__array__ giving rows", f"{arr3}.teme_to_itrf(Rows(), Rows())", OK),
+        ("instant that skipped __init__", "uninitialised(DateTime).teme_to_itrf(zeros(3), zeros(3))",
+         "TypeError: __init__"),
+    ]  # fmt: skip
+    # Run first, in the same child: NumPy and two objects whose __array__ is Python code.
+    helpers = (
+        "from numpy import zeros\n"
+        "class Raising:\n"
+        "    def __array__(self, dtype=None, copy=None):\n"
+        "        raise ValueError('from __array__')\n"
+        "class Rows:\n"
+        "    def __array__(self, dtype=None, copy=None):\n"
+        "        return zeros((3, 3))\n"
+    )
+    check([("helpers", f"exec({helpers!r}, globals())", "OK None"), *cases])
 
 
 def test_a_crash_in_the_child_fails_the_test():

@@ -3,6 +3,7 @@
 import gc
 import os
 
+import numpy as np
 import pytest
 from child import linux_only, under_asan
 
@@ -20,6 +21,15 @@ def resident_bytes():
         return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
 
+FAR = tempyx.DateTime(2300, 1, 1)
+ROWS = np.array([[7000.0, 0.0, 0.0], [0.0, 7.5, 0.0], [1.0, 2.0, 3.0]])
+
+
+class Raising:
+    def __array__(self, dtype=None, copy=None):
+        raise ValueError("no array")
+
+
 def one_round(i):
     a = tempyx.DateTime(2000 + i % 50, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60, i)
     b = a + tempyx.TimeDelta(days=3, hours=5, nanoseconds=7)
@@ -31,6 +41,8 @@ def one_round(i):
     texts = [str(a), repr(difference), str(arr[-1])]
     converted = tempyx.jd_to_datetime(a.jd_utc)
     spans = [tempyx.linspace(a, b, 3), tempyx.arange(a, b, tempyx.days(1))]
+    arrays = [arr.np.gast(), arr.np.itrf_to_j2000(), arr.to_datetime64(), tempyx.tables()]
+    arrays += [*arr.teme_to_itrf(ROWS, ROWS), *a.itrf_to_teme(ROWS[0], ROWS[1])]
     failures = 0
     for failing in (
         lambda: a + tempyx.years(2**31 - 1),  # OverflowError
@@ -39,13 +51,15 @@ def one_round(i):
         lambda: arr[3],  # IndexError
         lambda: a + None,  # TypeError from overload resolution
         lambda: tempyx.DateTimeArray.__new__(tempyx.DateTimeArray).jd_utc(),  # TypeError
+        lambda: tempyx.DateTimeArray([a, FAR]).to_datetime64(),  # ValueError, result made
+        lambda: arr.teme_to_itrf(ROWS, Raising()),  # ValueError from __array__, after r
     ):
         try:
             failing()
         except (OverflowError, ValueError, IndexError, TypeError):
             failures += 1
-    assert failures == 6
-    return values, matrices, texts, converted, spans
+    assert failures == 8
+    return values, matrices, texts, converted, spans, arrays
 
 
 @linux_only("the resident size from /proc/self/statm")

@@ -14,6 +14,7 @@ import textwrap
 import pytest
 from child import run_child
 from tempyx_names import (
+    ARRAYS_OUT_MODULE_ENTRIES,
     CALENDAR_FIELDS,
     CLASSES,
     DATETIME_FLOAT_FIELDS,
@@ -35,9 +36,9 @@ def snapshot(t):
 # --- module surface -----------------------------------------------------------------
 
 
-def test_module_holds_eleven_functions_and_three_classes():
+def test_module_holds_eleven_functions_and_three_classes_then_the_later_entries():
     public = {name for name in dir(tempyx) if not name.startswith("_")}
-    assert public == set(MODULE_FUNCTIONS) | set(CLASSES)
+    assert public == set(MODULE_FUNCTIONS) | set(CLASSES) | set(ARRAYS_OUT_MODULE_ENTRIES)
     assert tempyx.__doc__ is None
     for name in CLASSES:
         cls = getattr(tempyx, name)

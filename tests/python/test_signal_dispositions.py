@@ -107,6 +107,7 @@ BATCHES = [
     lambda: tempyx.linspace(a, b, 300_000),
     lambda: arr.itrf_to_j2000(),
     lambda: tempyx.linspace(a, b, 100_000).gast(),
+    lambda: arr.np.itrf_to_j2000(),
 ]
 """
 

@@ -23,6 +23,14 @@ TYPE_TEXT = {
     "list[numpy.ndarray[numpy.float64[3, 3]]]": "list[NDArray[np.float64]]",
     # The list caster accepts any sequence of instants, a DateTimeArray included.
     "list[DateTime]": "Sequence[DateTime] | DateTimeArray",
+    # NumPy results, state vectors and the tables' spans.
+    "numpy.ndarray[numpy.float64]": "NDArray[np.float64]",
+    "numpy.ndarray[numpy.datetime64]": "NDArray[np.datetime64]",
+    "numpy.typing.ArrayLike": "ArrayLike",
+    "tuple[numpy.ndarray[numpy.float64], numpy.ndarray[numpy.float64]]": (
+        "tuple[NDArray[np.float64], NDArray[np.float64]]"
+    ),
+    "dict[str, object]": "dict[str, datetime.date | int | float]",
 }
 
 SIGNATURE = re.compile(r"^(?:\d+\. )?(\w+)\((.*)\) -> (.+)$")
@@ -88,6 +96,7 @@ CLASSES = {
     "DateTime": tempyx.DateTime,
     "TimeDelta": tempyx.TimeDelta,
     "DateTimeArray": tempyx.DateTimeArray,
+    "DateTimeArrayNumPy": tempyx.DateTimeArrayNumPy,
 }
 
 
@@ -97,7 +106,9 @@ def callables():
             yield pytest.param("", name, obj, id=name)
     for cls_name, cls in CLASSES.items():
         for name, obj in vars(cls).items():
-            if callable(obj) and not name.startswith("_pybind11"):
+            # DateTimeArrayNumPy's __init__ is pybind11's refusal, without a signature.
+            refusal = cls is tempyx.DateTimeArrayNumPy and name == "__init__"
+            if callable(obj) and not name.startswith("_pybind11") and not refusal:
                 yield pytest.param(cls_name, name, obj, id=f"{cls_name}.{name}")
 
 

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #if defined(__GLIBCXX__)
@@ -34,6 +35,7 @@
 #endif
 
 #include "tempyx/bindings/python.hpp"
+#include "tempyx/platform/thread_exit.hpp"
 #include "tempyx/time/sequences.hpp"
 
 namespace tempyx::bindings {
@@ -99,6 +101,17 @@ class LockHold {
   PyThreadState* state_ = nullptr;
   LockHold* outer_;
 };
+
+// Runs call(), which makes only calls of the interpreter's C API (or of
+// NumPy's) and holds nothing that needs freeing, where a thread that the
+// interpreter ends inside stops for good (platform::call_or_park): a call
+// that may run Python code or let the lock go and take it back (NumPy's
+// copies of more than a few hundred elements do).
+template <typename Call>
+void handed_over(Call&& call) {
+  platform::call_or_park([](void* c) { (*static_cast<std::remove_reference_t<Call>*>(c))(); },
+                         &call);
+}
 
 // The module `name`, imported as by an import statement: a new reference,
 // or null with the Python exception set.  An import runs Python code, where
