@@ -12,6 +12,8 @@
 #include "tempyx/frames/frame_matrices.hpp"
 #include "tempyx/frames/nutation.hpp"
 #include "tempyx/frames/rotations.hpp"
+#include "tempyx/time/builders.hpp"
+#include "tempyx/time/calendar.hpp"
 #include "tempyx/time/clock.hpp"
 #include "tempyx/time/datetime.hpp"
 #include "tempyx/time/datetime_array.hpp"

@@ -48,3 +48,6 @@ MODULE_FUNCTIONS = ("linspace", "arange", "jd_to_datetime", "now") + DURATION_FI
 
 # The module's classes, in registration order.
 CLASSES = ("DateTime", "TimeDelta", "DateTimeArray")
+
+# DateTimeArray's builders from NumPy arrays, in registration order (after the original surface).
+ARRAY_BUILDERS = ("from_datetime64", "from_jd", "from_fields")
