@@ -23,6 +23,8 @@ TYPE_TEXT = {
     "list[numpy.ndarray[numpy.float64[3, 3]]]": "list[NDArray[np.float64]]",
     # The list caster accepts any sequence of instants, a DateTimeArray included.
     "list[DateTime]": "Sequence[DateTime] | DateTimeArray",
+    # The NumPy builders take whatever numpy.asarray takes.
+    "numpy.typing.ArrayLike": "ArrayLike",
 }
 
 SIGNATURE = re.compile(r"^(?:\d+\. )?(\w+)\((.*)\) -> (.+)$")
@@ -97,6 +99,8 @@ def callables():
             yield pytest.param("", name, obj, id=name)
     for cls_name, cls in CLASSES.items():
         for name, obj in vars(cls).items():
+            if isinstance(obj, staticmethod):
+                obj = obj.__func__
             if callable(obj) and not name.startswith("_pybind11"):
                 yield pytest.param(cls_name, name, obj, id=f"{cls_name}.{name}")
 

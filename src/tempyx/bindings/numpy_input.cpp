@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -88,17 +89,60 @@ void throw_too_many(const char* function, size_t n, size_t bytes_each, const cha
   throw py::error_already_set();
 }
 
-const py::detail::npy_api& numpy_api() {
-  if (Owned(import_module("numpy")).get() == nullptr) throw py::error_already_set();
-  return py::detail::npy_api::get();
+namespace {
+
+// The major version of the NumPy module, from its __version__ ("2.1.3"),
+// or -1 with the Python exception set.
+long numpy_major_version(PyObject* numpy) {
+  const Owned version(PyObject_GetAttrString(numpy, "__version__"));
+  if (version.get() == nullptr) return -1;
+  const char* text = PyUnicode_AsUTF8(version.get());
+  if (text == nullptr) return -1;
+  return std::strtol(text, nullptr, 10);
+}
+
+// Slots of NumPy's C API table (numpy/__multiarray_api.h), the same in
+// NumPy 1 and 2.
+constexpr int API_ARRAY_TYPE = 2;
+constexpr int API_FEATURE_VERSION = 211;
+
+NumpyApi look_up_numpy_api() {
+  const Owned numpy(import_module("numpy"));
+  if (numpy.get() == nullptr) throw py::error_already_set();
+  const long major = numpy_major_version(numpy.get());
+  if (major < 0) throw py::error_already_set();
+  const Owned multiarray(
+      import_module(major >= 2 ? "numpy._core.multiarray" : "numpy.core.multiarray"));
+  if (multiarray.get() == nullptr) throw py::error_already_set();
+  const Owned capsule(PyObject_GetAttrString(multiarray.get(), "_ARRAY_API"));
+  if (capsule.get() == nullptr) throw py::error_already_set();
+  void** table = static_cast<void**>(PyCapsule_GetPointer(capsule.get(), nullptr));
+  if (table == nullptr) throw py::error_already_set();
+  using FeatureVersion = unsigned (*)();
+  return {static_cast<PyTypeObject*>(table[API_ARRAY_TYPE]),
+          reinterpret_cast<FeatureVersion>(table[API_FEATURE_VERSION])()};
+}
+
+}  // namespace
+
+const NumpyApi& numpy_api() {
+  // Made once; a second thread that looks it up meanwhile (an import lets
+  // the lock go) finds the same values.
+  static NumpyApi api{nullptr, 0};
+  if (api.array_type == nullptr) {
+    const NumpyApi found = look_up_numpy_api();
+    api.feature_version = found.feature_version;
+    api.array_type = found.array_type;
+  }
+  return api;
 }
 
 namespace {
 
 // A new reference to the argument as an array (InputArray).
 PyObject* as_array(PyObject* argument, const char* function, const char* name) {
-  const py::detail::npy_api& api = numpy_api();
-  if (api.PyArray_Check_(argument)) {
+  const NumpyApi& api = numpy_api();
+  if (PyObject_TypeCheck(argument, api.array_type)) {
     Py_INCREF(argument);
     return argument;
   }
@@ -113,7 +157,7 @@ PyObject* as_array(PyObject* argument, const char* function, const char* name) {
     Py_DECREF(asarray);
   });
   if (converted == nullptr) throw py::error_already_set();
-  if (!api.PyArray_Check_(converted)) {
+  if (!PyObject_TypeCheck(converted, api.array_type)) {
     Py_DECREF(converted);
     PyErr_Format(PyExc_TypeError, "%s: numpy.asarray(%s) is not an array", function, name);
     throw py::error_already_set();
@@ -131,7 +175,11 @@ char InputArray::kind() const {
 }
 
 int64_t InputArray::itemsize() const {
-  return py::reinterpret_borrow<py::dtype>(py::detail::array_proxy(array())->descr).itemsize();
+  const PyObject* descr = py::detail::array_proxy(array())->descr;
+  if (numpy_api().feature_version < 0x12) {
+    return reinterpret_cast<const py::detail::PyArrayDescr1_Proxy*>(descr)->elsize;
+  }
+  return reinterpret_cast<const py::detail::PyArrayDescr2_Proxy*>(descr)->elsize;
 }
 
 int InputArray::ndim() const { return py::detail::array_proxy(array())->nd; }

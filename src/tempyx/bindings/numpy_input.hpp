@@ -29,10 +29,19 @@ struct ArrayLike {
   py::handle object;
 };
 
-// NumPy's C API, NumPy imported first (import_module: an import may run
-// Python code).  Throws error_already_set (ImportError) without NumPy.
-// Called with the lock held.
-const py::detail::npy_api& numpy_api();
+// What the readers need of NumPy's C API: the array type, and the C API's
+// feature version, which tells the layout of a dtype (NumPy 2 from 0x12).
+// Looked up from NumPy's own table (its _ARRAY_API capsule), NumPy
+// imported first through import_module; unlike pybind11's look-up
+// (npy_api::get), this runs no Python code of NumPy's and never takes the
+// lock back in a destructor, where a thread that the interpreter ends at
+// exit could not stop.  Throws error_already_set (ImportError) without
+// NumPy.  Called with the lock held.
+struct NumpyApi {
+  PyTypeObject* array_type;
+  unsigned feature_version;
+};
+const NumpyApi& numpy_api();
 
 // Raises MemoryError naming the function, the count and what they are.
 [[noreturn]] void throw_too_many(const char* function, size_t n, size_t bytes_each,

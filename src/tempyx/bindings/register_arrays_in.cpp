@@ -258,7 +258,9 @@ DateTimeArray from_fields(ArrayLike year, ArrayLike month, ArrayLike day, ArrayL
   };
   for (const InputArray& input : inputs) {
     const char kind = input.kind();
-    if (kind != 'b' && kind != 'i' && kind != 'u') {
+    // An empty array holds no float (numpy.asarray([]) is float64).
+    const bool empty_floats = kind == 'f' && input.size() == 0;
+    if (kind != 'b' && kind != 'i' && kind != 'u' && !empty_floats) {
       raise(PyExc_TypeError, std::string(FUNCTION) + ": " + input.name() + " has dtype " +
                                  input.dtype_text() + "; calendar fields are integers");
     }
@@ -271,7 +273,7 @@ DateTimeArray from_fields(ArrayLike year, ArrayLike month, ArrayLike day, ArrayL
   for (int k = 0; k < 7; ++k) {
     const size_t n = inputs[k].size();
     fields[k] = {native_storage<int32_t>(n, FUNCTION, "calendar fields"), n == 1 ? 0u : 1u};
-    inputs[k].copy_int32(fields[k].values.get());
+    if (n > 0) inputs[k].copy_int32(fields[k].values.get());
   }
   const FieldColumns columns{fields[0].column(), fields[1].column(), fields[2].column(),
                              fields[3].column(), fields[4].column(), fields[5].column(),
