@@ -426,8 +426,6 @@ def test_array_builders_refuse_bad_input_with_a_clear_error():
     cases = [
         ("set-up", ARRAY_BUILDER_SETUP, OK),
         ("NaT", "A.from_datetime64(A.stamps)", "ValueError: from_datetime64: element 1 is NaT"),
-        ("NaT in pandas", "A.from_datetime64(__import__('pandas').Series(A.stamps[::-1]))",
-         "ValueError: from_datetime64: element 0 is NaT"),
         ("year past int32", "A.from_datetime64(np.array([0, 2**31 - 1970], 'M8[Y]'))",
          "ValueError: from_datetime64: element 1 lies outside the years"),
         ("ints", "A.from_datetime64(np.arange(3))",
@@ -436,10 +434,6 @@ def test_array_builders_refuse_bad_input_with_a_clear_error():
          "TypeError: from_datetime64: values have dtype timedelta64[s], not datetime64"),
         ("texts", "A.from_datetime64(['2020-01-01'])", "TypeError: dtype <U10, not datetime64"),
         ("None", "A.from_datetime64(None)", "TypeError: dtype object, not datetime64"),
-        ("time-zone-aware pandas series",
-         ("A.from_datetime64(__import__('pandas').Series(__import__('pandas')"
-          ".date_range('2020-01-01', periods=3, tz='Europe/Paris')))"),
-         'TypeError: series.dt.tz_convert("UTC").dt.tz_localize(None)'),
         ("generic unit", "A.from_datetime64(np.zeros(2, 'M8'))", "TypeError: without a unit"),
         ("picoseconds", "A.from_datetime64(np.zeros(2, 'M8[ps]'))",
          "TypeError: finer than the nanoseconds"),
@@ -491,6 +485,28 @@ def test_array_builders_refuse_bad_input_with_a_clear_error():
         ("more values than an array holds",
          "A.from_datetime64(np.broadcast_to(np.datetime64(0, 'ns'), (2**31,)))",
          "ValueError: from_datetime64: 2147483648 instants are more than a DateTimeArray holds"),
+    ]  # fmt: skip
+    check(cases)
+
+
+def test_datetime64_builder_refuses_pandas_series_it_cannot_read_exactly():
+    pytest.importorskip("pandas")
+    zoned = "pd.Series(pd.date_range('2020-01-01', periods=3, tz='Europe/Paris'))"
+    cases = [
+        ("set-up", ARRAY_BUILDER_SETUP + ", globals().update(pd=__import__('pandas'))", OK),
+        ("NaT", "A.from_datetime64(pd.Series(A.stamps[::-1]))",
+         "ValueError: from_datetime64: element 0 is NaT"),
+        ("time-zone-aware series", f"A.from_datetime64({zoned})",
+         ("TypeError: from_datetime64: values have a time-zone-aware dtype, which NumPy gives as "
+          'objects; convert them to UTC datetime64 first: series.dt.tz_convert("UTC")'
+          '.dt.tz_localize(None)')),
+        ("time-zone-aware index", f"A.from_datetime64(pd.DatetimeIndex({zoned}))",
+         'TypeError: index.tz_convert("UTC").tz_localize(None)'),
+        ("converted as the message says",
+         f"A.from_datetime64({zoned}.dt.tz_convert('UTC').dt.tz_localize(None))",
+         "OK DateTimeArray len=3"),
+        ("series of objects", "A.from_datetime64(pd.Series([1, 'a']))",
+         "TypeError: from_datetime64: values have dtype object, not datetime64"),
     ]  # fmt: skip
     check(cases)
 
