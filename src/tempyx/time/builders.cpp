@@ -165,49 +165,60 @@ class LabelConverter {
 
 }  // namespace
 
+namespace {
+
+// The instants of the labels that label_of(k, label) writes for k < count,
+// by build_instants; refuse(k) throws the error of position k where
+// label_of gives no label (false) or the label's year does not fit an
+// instant.
+template <typename LabelOf, typename Refuse>
+DateTimeArray instants_of_labels(size_t count, LabelOf label_of, Refuse refuse, Poll poll,
+                                 const char* function) {
+  return build_instants(
+      count,
+      [&label_of, &refuse, calendar_fields = LabelConverter()](size_t begin, size_t n,
+                                                               CalendarFields* out) mutable {
+        for (size_t i = 0; i < n; ++i) {
+          DayAndNanosecond label;
+          if (!label_of(begin + i, label) || !calendar_fields(label, out[i])) refuse(begin + i);
+        }
+      },
+      poll, function);
+}
+
+}  // namespace
+
 DateTimeArray instants_of_ticks(const int64_t* ticks, size_t count, TickUnit unit, Poll poll,
                                 const char* function) {
   if (unit.multiple < 1) {
     throw std::invalid_argument(named(function, "the unit's multiple must be 1 or more (got " +
                                                     std::to_string(unit.multiple) + ")"));
   }
-  return build_instants(
+  return instants_of_labels(
       count,
-      [ticks, unit, function, calendar_fields = LabelConverter()](size_t begin, size_t n,
-                                                                  CalendarFields* out) mutable {
-        for (size_t i = 0; i < n; ++i) {
-          const size_t k = begin + i;
-          if (ticks[k] == NOT_A_TIME) {
-            throw std::invalid_argument(
-                named(function, "element " + std::to_string(k) + " is NaT"));
-          }
-          DayAndNanosecond label;
-          if (!label_of_ticks(ticks[k], unit, label) || !calendar_fields(label, out[i])) {
-            throw_outside_years(function, k);
-          }
+      [ticks, unit, function](size_t k, DayAndNanosecond& label) {
+        if (ticks[k] == NOT_A_TIME) {
+          throw std::invalid_argument(named(function, "element " + std::to_string(k) + " is NaT"));
         }
+        return label_of_ticks(ticks[k], unit, label);
       },
-      poll, function);
+      [function](size_t k) { throw_outside_years(function, k); }, poll, function);
 }
 
 DateTimeArray instants_of_julian_dates(Column<double> jd1, Column<double> jd2, size_t count,
                                        Poll poll, const char* function) {
-  return build_instants(
+  return instants_of_labels(
       count,
-      [jd1, jd2, function, calendar_fields = LabelConverter()](size_t begin, size_t n,
-                                                               CalendarFields* out) mutable {
-        for (size_t i = 0; i < n; ++i) {
-          const size_t k = begin + i;
-          DayAndNanosecond label;
-          if (!label_of_julian_date(jd1[k], jd2[k], label) || !calendar_fields(label, out[i])) {
-            char text[160];
-            const bool finite = std::isfinite(jd1[k]) && std::isfinite(jd2[k]);
-            std::snprintf(text, sizeof text, "element %zu %s (jd1 %.17g, jd2 %.17g)", k,
-                          finite ? "lies outside the years of an instant" : "is not finite", jd1[k],
-                          jd2[k]);
-            throw std::invalid_argument(named(function, text));
-          }
-        }
+      [jd1, jd2](size_t k, DayAndNanosecond& label) {
+        return label_of_julian_date(jd1[k], jd2[k], label);
+      },
+      [jd1, jd2, function](size_t k) {
+        char text[160];
+        const bool finite = std::isfinite(jd1[k]) && std::isfinite(jd2[k]);
+        std::snprintf(text, sizeof text, "element %zu %s (jd1 %.17g, jd2 %.17g)", k,
+                      finite ? "lies outside the years of an instant" : "is not finite", jd1[k],
+                      jd2[k]);
+        throw std::invalid_argument(named(function, text));
       },
       poll, function);
 }
