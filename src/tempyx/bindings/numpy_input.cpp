@@ -195,14 +195,10 @@ std::string InputArray::dtype_text() const {
   PyObject* descr = py::detail::array_proxy(array())->descr;
   PyObject* text = nullptr;
   handed_over([descr, &text] { text = PyObject_Str(descr); });
-  std::string result = "?";
-  if (text != nullptr) {
-    const char* utf8 = PyUnicode_AsUTF8(text);
-    if (utf8 != nullptr) result = utf8;
-    Py_DECREF(text);
-  }
-  PyErr_Clear();
-  return result;
+  const Owned held(text);
+  const char* utf8 = text == nullptr ? nullptr : PyUnicode_AsUTF8(text);
+  if (utf8 == nullptr) throw py::error_already_set();
+  return utf8;
 }
 
 std::string InputArray::shape_text() const {

@@ -87,7 +87,8 @@ DateTimeArray built(size_t count, Build build) {
 
 // str(getattr(getattr(argument, "dtype"), "tz")) when the argument's dtype
 // has a time zone (pandas' DatetimeTZDtype), else "".  Attribute reads may
-// run Python code: handed over.
+// run Python code: handed over.  An error other than a missing attribute
+// (a KeyboardInterrupt among them) is raised.
 std::string time_zone_of(PyObject* argument) {
   std::string zone;
   handed_over([argument, &zone] {
@@ -99,8 +100,11 @@ std::string time_zone_of(PyObject* argument) {
     Py_XDECREF(text);
     Py_XDECREF(tz);
     Py_XDECREF(dtype);
-    PyErr_Clear();
+    if (PyErr_Occurred() != nullptr && PyErr_ExceptionMatches(PyExc_AttributeError) != 0) {
+      PyErr_Clear();
+    }
   });
+  if (PyErr_Occurred() != nullptr) throw py::error_already_set();
   return zone;
 }
 
