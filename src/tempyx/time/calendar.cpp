@@ -281,10 +281,11 @@ class FixedPoint {
 
 // The nanoseconds of (fraction + 1/2 + error) days (0 <= fraction < 1, a
 // multiple of 2^-52; |error| <= 2^-13), rounded to the nearest, ties to
-// even.  nanoseconds_near settles most from doubles: each of its three
-// roundings is below 2^-7 ns (the products stay below 2^47 and 2^34, the
-// sum below 2^48), so unless the estimate lies within 2^-5 ns of a half
-// nanosecond, where it gives -1, its nearest integer is the exact one's.
+// even.  nanoseconds_near settles most from doubles: its three roundings
+// are at most 2^-7, 2^-21 and 2^-7 ns (the products stay below 2^47 and
+// 2^34, their sum below 2^47), so unless the estimate lies within 2^-6 +
+// 2^-12 ns of a half nanosecond, where it gives -1, its nearest integer is
+// the exact one's.
 // nanoseconds_exactly settles every case, in integers.
 int64_t nanoseconds_near(double fraction, double error);
 int64_t nanoseconds_exactly(double fraction, double error);
@@ -300,11 +301,13 @@ bool label_of_julian_date(double jd1, double jd2, DayAndNanosecond& label) noexc
   if (!(std::fabs(sum) < 0x1p40)) return false;
   const double back = sum - jd1;
   const double error = (jd1 - (sum - back)) + (jd2 - back);  // |error| <= 2^-13
-  const double whole = std::floor(sum);
-  const double fraction = sum - whole;  // exact, 0 <= fraction < 1
+  // floor(sum), inline: below 2^52 the conversion truncates exactly.
+  auto whole = static_cast<int64_t>(sum);
+  if (static_cast<double>(whole) > sum) --whole;
+  const double fraction = sum - static_cast<double>(whole);  // exact, 0 <= fraction < 1
   // jd1 + jd2 - JD_UNIX_EPOCH = (whole - 2440588) + (fraction + 1/2 + error),
   // the second term between 0 and 2 days.
-  int64_t days = static_cast<int64_t>(whole) - 2440588;
+  int64_t days = whole - 2440588;
   int64_t nanoseconds = std::fabs(sum) >= 1 ? nanoseconds_near(fraction, error) : -1;
   if (nanoseconds < 0) nanoseconds = nanoseconds_exactly(fraction, error);
   if (nanoseconds >= NANOSECONDS_PER_DAY) {
@@ -320,11 +323,11 @@ namespace {
 
 int64_t nanoseconds_near(double fraction, double error) {
   constexpr auto DAY = static_cast<double>(NANOSECONDS_PER_DAY);
-  const double approximate = (fraction + 0.5) * DAY + error * DAY;
-  const double below = std::floor(approximate);
-  const double above_half = approximate - below - 0.5;  // exact
-  if (!(std::fabs(above_half) > 0x1p-5)) return -1;
-  return static_cast<int64_t>(below) + (above_half > 0 ? 1 : 0);
+  const double approximate = (fraction + 0.5) * DAY + error * DAY;           // positive, below 2^47
+  const auto below = static_cast<int64_t>(approximate);                      // its floor
+  const double above_half = approximate - static_cast<double>(below) - 0.5;  // exact
+  if (!(std::fabs(above_half) > 0x1.04p-6)) return -1;                       // 2^-6 + 2^-12
+  return below + (above_half > 0 ? 1 : 0);
 }
 
 int64_t nanoseconds_exactly(double fraction, double error) {
