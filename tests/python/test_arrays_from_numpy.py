@@ -114,7 +114,7 @@ def read_only(stamps):
 LAYOUTS = {
     "big-endian": lambda s: s.astype(">M8[ns]"),
     "every other": lambda s: np.repeat(s, 2)[::2],
-    "reversed view": lambda s: s[::-1][::-1],
+    "negative strides": lambda s: np.ascontiguousarray(s[::-1])[::-1],
     "column of a 2-D array": lambda s: np.stack([s, s], axis=1)[:, 1],
     "read-only": read_only,
     "list of scalars": lambda s: list(s),

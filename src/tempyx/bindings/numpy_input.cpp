@@ -119,7 +119,7 @@ NumpyApi look_up_numpy_api() {
   void** table = static_cast<void**>(PyCapsule_GetPointer(capsule.get(), nullptr));
   if (table == nullptr) throw py::error_already_set();
   using FeatureVersion = unsigned (*)();
-  return {static_cast<PyTypeObject*>(table[API_ARRAY_TYPE]),
+  return {table, static_cast<PyTypeObject*>(table[API_ARRAY_TYPE]),
           reinterpret_cast<FeatureVersion>(table[API_FEATURE_VERSION])()};
 }
 
@@ -128,12 +128,8 @@ NumpyApi look_up_numpy_api() {
 const NumpyApi& numpy_api() {
   // Made once; a second thread that looks it up meanwhile (an import lets
   // the lock go) finds the same values.
-  static NumpyApi api{nullptr, 0};
-  if (api.array_type == nullptr) {
-    const NumpyApi found = look_up_numpy_api();
-    api.feature_version = found.feature_version;
-    api.array_type = found.array_type;
-  }
+  static NumpyApi api{nullptr, nullptr, 0};
+  if (api.table == nullptr) api = look_up_numpy_api();
   return api;
 }
 

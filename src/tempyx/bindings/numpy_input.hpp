@@ -29,15 +29,17 @@ struct ArrayLike {
   py::handle object;
 };
 
-// What the readers need of NumPy's C API: the array type, and the C API's
+// NumPy's C API: its table of functions (its _ARRAY_API capsule, slots as
+// numpy/__multiarray_api.h numbers them), the array type, and the C API's
 // feature version, which tells the layout of a dtype (NumPy 2 from 0x12).
-// Looked up from NumPy's own table (its _ARRAY_API capsule), NumPy
-// imported first through import_module; unlike pybind11's look-up
-// (npy_api::get), this runs no Python code of NumPy's and never takes the
-// lock back in a destructor, where a thread that the interpreter ends at
-// exit could not stop.  Throws error_already_set (ImportError) without
+// Looked up with NumPy imported first through import_module; unlike
+// pybind11's look-up (npy_api::get, which runs NumPy's NumpyVersion in
+// Python and takes the lock back in a destructor), it runs no Python code
+// of NumPy's, so a thread that the interpreter ends at exit always stops in
+// a handed_over place.  Throws error_already_set (ImportError) without
 // NumPy.  Called with the lock held.
 struct NumpyApi {
+  void* const* table;
   PyTypeObject* array_type;
   unsigned feature_version;
 };
