@@ -71,7 +71,7 @@ void check_count(const char* function, size_t count) {
   throw py::error_already_set();
 }
 
-[[noreturn]] void raise(PyObject* type, const std::string& text) {
+[[noreturn]] void fail_with(PyObject* type, const std::string& text) {
   PyErr_SetString(type, text.c_str());
   throw py::error_already_set();
 }
@@ -111,13 +111,13 @@ std::string time_zone_of(PyObject* argument) {
 [[noreturn]] void refuse_dtype_of_values(PyObject* argument, const InputArray& values) {
   const std::string dtype = values.dtype_text();
   if (values.kind() == 'O' && !time_zone_of(argument).empty()) {
-    raise(PyExc_TypeError,
-          "from_datetime64: values have a time-zone-aware dtype, which NumPy gives as objects; "
-          "convert them to UTC datetime64 first: series.dt.tz_convert(\"UTC\")"
-          ".dt.tz_localize(None) (an index: index.tz_convert(\"UTC\").tz_localize(None)), or "
-          "series.to_numpy(dtype=\"datetime64[ns]\")");
+    fail_with(PyExc_TypeError,
+              "from_datetime64: values have a time-zone-aware dtype, which NumPy gives as objects; "
+              "convert them to UTC datetime64 first: series.dt.tz_convert(\"UTC\")"
+              ".dt.tz_localize(None) (an index: index.tz_convert(\"UTC\").tz_localize(None)), or "
+              "series.to_numpy(dtype=\"datetime64[ns]\")");
   }
-  raise(PyExc_TypeError, "from_datetime64: values have dtype " + dtype + ", not datetime64");
+  fail_with(PyExc_TypeError, "from_datetime64: values have dtype " + dtype + ", not datetime64");
 }
 
 // The unit of the values' datetime64 dtype, from numpy.datetime_data.
@@ -152,13 +152,13 @@ TickUnit tick_unit_of(const InputArray& values) {
   }
   const std::string dtype = values.dtype_text();
   if (unit == "generic") {
-    raise(PyExc_TypeError, "from_datetime64: values have dtype " + dtype +
-                               ", without a unit: no value of it names an instant");
+    fail_with(PyExc_TypeError, "from_datetime64: values have dtype " + dtype +
+                                   ", without a unit: no value of it names an instant");
   }
-  raise(PyExc_TypeError,
-        "from_datetime64: values have dtype " + dtype +
-            ", finer than the nanoseconds an instant holds; convert them first, for example "
-            "with values.astype(\"datetime64[ns]\") (which rounds down)");
+  fail_with(PyExc_TypeError,
+            "from_datetime64: values have dtype " + dtype +
+                ", finer than the nanoseconds an instant holds; convert them first, for example "
+                "with values.astype(\"datetime64[ns]\") (which rounds down)");
 }
 
 DateTimeArray from_datetime64(ArrayLike values) {
@@ -166,8 +166,8 @@ DateTimeArray from_datetime64(ArrayLike values) {
   const InputArray input(values.object.ptr(), FUNCTION, "values");
   if (input.kind() != 'M') refuse_dtype_of_values(values.object.ptr(), input);
   if (input.ndim() != 1) {
-    raise(PyExc_ValueError,
-          "from_datetime64: values must be one-dimensional, not of shape " + input.shape_text());
+    fail_with(PyExc_ValueError, "from_datetime64: values must be one-dimensional, not of shape " +
+                                    input.shape_text());
   }
   const TickUnit unit = tick_unit_of(input);
   const size_t count = input.size();
@@ -183,9 +183,9 @@ DateTimeArray from_datetime64(ArrayLike values) {
 // Refuses an input of more than one dimension.
 void check_scalar_or_one_dimensional(const InputArray& input) {
   if (input.ndim() <= 1) return;
-  raise(PyExc_ValueError, std::string(input.function()) + ": " + input.name() +
-                              " must be a scalar or one-dimensional, not of shape " +
-                              input.shape_text());
+  fail_with(PyExc_ValueError, std::string(input.function()) + ": " + input.name() +
+                                  " must be a scalar or one-dimensional, not of shape " +
+                                  input.shape_text());
 }
 
 // The number of instants of inputs broadcast together (each a scalar or
@@ -198,9 +198,10 @@ size_t broadcast_count(std::initializer_list<const InputArray*> inputs) {
     if (longest == nullptr) {
       longest = input;
     } else if (input->size() != longest->size()) {
-      raise(PyExc_ValueError, std::string(input->function()) + ": shapes " + longest->shape_text() +
-                                  " of " + longest->name() + " and " + input->shape_text() +
-                                  " of " + input->name() + " do not broadcast together");
+      fail_with(PyExc_ValueError, std::string(input->function()) + ": shapes " +
+                                      longest->shape_text() + " of " + longest->name() + " and " +
+                                      input->shape_text() + " of " + input->name() +
+                                      " do not broadcast together");
     }
   }
   return longest == nullptr ? 1 : longest->size();
@@ -222,13 +223,13 @@ DateTimeArray from_jd(ArrayLike jd1, ArrayLike jd2) {
   for (const InputArray* input : {&first, &second}) {
     const char kind = input->kind();
     if (kind == 'f' && input->itemsize() > 8) {
-      raise(PyExc_TypeError, std::string(FUNCTION) + ": " + input->name() + " has dtype " +
-                                 input->dtype_text() +
-                                 ", which holds more than a float64: pass it as two float64 parts");
+      fail_with(PyExc_TypeError,
+                std::string(FUNCTION) + ": " + input->name() + " has dtype " + input->dtype_text() +
+                    ", which holds more than a float64: pass it as two float64 parts");
     }
     if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f') {
-      raise(PyExc_TypeError, std::string(FUNCTION) + ": " + input->name() + " has dtype " +
-                                 input->dtype_text() + "; Julian dates are real numbers");
+      fail_with(PyExc_TypeError, std::string(FUNCTION) + ": " + input->name() + " has dtype " +
+                                     input->dtype_text() + "; Julian dates are real numbers");
     }
     check_scalar_or_one_dimensional(*input);
   }
@@ -265,8 +266,8 @@ DateTimeArray from_fields(ArrayLike year, ArrayLike month, ArrayLike day, ArrayL
     // An empty array holds no float (numpy.asarray([]) is float64).
     const bool empty_floats = kind == 'f' && input.size() == 0;
     if (kind != 'b' && kind != 'i' && kind != 'u' && !empty_floats) {
-      raise(PyExc_TypeError, std::string(FUNCTION) + ": " + input.name() + " has dtype " +
-                                 input.dtype_text() + "; calendar fields are integers");
+      fail_with(PyExc_TypeError, std::string(FUNCTION) + ": " + input.name() + " has dtype " +
+                                     input.dtype_text() + "; calendar fields are integers");
     }
     check_scalar_or_one_dimensional(input);
   }
