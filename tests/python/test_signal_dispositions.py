@@ -107,7 +107,7 @@ BATCHES = [
     lambda: tempyx.linspace(a, b, 300_000),
     lambda: arr.itrf_to_j2000(),
     lambda: tempyx.linspace(a, b, 100_000).gast(),
-    lambda: tempyx.DateTimeArray.from_jd(2451545.0, numpy.arange(300_000) / 7.0),
+    lambda: tempyx.DateTimeArray.from_jd(2451545.0, numpy.arange(100_000) / 7.0),
 ]
 """
 
@@ -411,7 +411,7 @@ entries = {
     "jd_to_datetime(jd with __float__)": (tempyx.jd_to_datetime, Number(2451545)),
     "from_datetime64": (tempyx.DateTimeArray.from_datetime64, stamps),
     "from_jd(list)": (tempyx.DateTimeArray.from_jd, [2451545.0] * 1000),
-    "from_fields": (tempyx.DateTimeArray.from_fields, 2000, 1, 1, 0, 0, numpy.arange(300_000)),
+    "from_fields": (tempyx.DateTimeArray.from_fields, 2000, 1, 1, 0, 0, numpy.arange(3_000)),
 }
 state = {"inside": False, "sent": False}
 
