@@ -106,7 +106,7 @@ long numpy_major_version(PyObject* numpy) {
 constexpr int API_ARRAY_TYPE = 2;
 constexpr int API_FEATURE_VERSION = 211;
 
-NumpyApi look_up_numpy_api() {
+NumpyTable look_up_numpy_table() {
   const Owned numpy(import_module("numpy"));
   if (numpy.get() == nullptr) throw py::error_already_set();
   const long major = numpy_major_version(numpy.get());
@@ -125,11 +125,11 @@ NumpyApi look_up_numpy_api() {
 
 }  // namespace
 
-const NumpyApi& numpy_api() {
+const NumpyTable& numpy_table() {
   // Made once; a second thread that looks it up meanwhile (an import lets
   // the lock go) finds the same values.
-  static NumpyApi api{nullptr, nullptr, 0};
-  if (api.table == nullptr) api = look_up_numpy_api();
+  static NumpyTable api{nullptr, nullptr, 0};
+  if (api.table == nullptr) api = look_up_numpy_table();
   return api;
 }
 
@@ -137,7 +137,7 @@ namespace {
 
 // A new reference to the argument as an array (InputArray).
 PyObject* as_array(PyObject* argument, const char* function, const char* name) {
-  const NumpyApi& api = numpy_api();
+  const NumpyTable& api = numpy_table();
   if (PyObject_TypeCheck(argument, api.array_type)) {
     Py_INCREF(argument);
     return argument;
@@ -172,7 +172,7 @@ char InputArray::kind() const {
 
 int64_t InputArray::itemsize() const {
   const PyObject* descr = py::detail::array_proxy(array())->descr;
-  if (numpy_api().feature_version < 0x12) {
+  if (numpy_table().feature_version < 0x12) {
     return reinterpret_cast<const py::detail::PyArrayDescr1_Proxy*>(descr)->elsize;
   }
   return reinterpret_cast<const py::detail::PyArrayDescr2_Proxy*>(descr)->elsize;

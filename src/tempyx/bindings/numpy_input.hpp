@@ -25,7 +25,7 @@ namespace tempyx::bindings {
 // An argument that the entry converts itself (InputArray), taken as it
 // comes, whatever its type; rendered in signatures as NumPy's name for
 // "anything numpy.asarray takes".
-struct ArrayLike {
+struct ArrayArgument {
   py::handle object;
 };
 
@@ -38,12 +38,12 @@ struct ArrayLike {
 // of NumPy's, so a thread that the interpreter ends at exit always stops in
 // a handed_over place.  Throws error_already_set (ImportError) without
 // NumPy.  Called with the lock held.
-struct NumpyApi {
+struct NumpyTable {
   void* const* table;
   PyTypeObject* array_type;
   unsigned feature_version;
 };
-const NumpyApi& numpy_api();
+const NumpyTable& numpy_table();
 
 // Raises MemoryError naming the function, the count and what they are.
 [[noreturn]] void throw_too_many(const char* function, size_t n, size_t bytes_each,
@@ -115,14 +115,14 @@ namespace pybind11::detail {
 
 // Takes any object; the entry converts it.
 template <>
-struct type_caster<tempyx::bindings::ArrayLike> {
-  PYBIND11_TYPE_CASTER(tempyx::bindings::ArrayLike, const_name("numpy.typing.ArrayLike"));
+struct type_caster<tempyx::bindings::ArrayArgument> {
+  PYBIND11_TYPE_CASTER(tempyx::bindings::ArrayArgument, const_name("numpy.typing.ArrayLike"));
   bool load(handle source, bool /* convert */) {
     if (!source) return false;
     value.object = source;
     return true;
   }
-  static handle cast(const tempyx::bindings::ArrayLike& source, return_value_policy, handle) {
+  static handle cast(const tempyx::bindings::ArrayArgument& source, return_value_policy, handle) {
     return source.object.inc_ref();
   }
 };
