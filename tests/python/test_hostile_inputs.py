@@ -364,8 +364,8 @@ def test_sequences_refuse_absurd_sizes_cleanly():
         ("Julian dates of 2**31 - 1 instants",
          "DateTimeArray.from_jd(2451545.0, __import__('numpy').broadcast_to(0.0, (I32_MAX,)))",
          "MemoryError: from_jd: 2147483647 Julian dates (8 bytes each) do not fit in memory"),
-        ("fields of 2**31 - 1 instants",
-         "DateTimeArray.from_fields(2020, 1, __import__('numpy').broadcast_to(1, (I32_MAX,)))",
+        ("two fields of 2**31 - 1 instants each, 16 GiB",
+         ("DateTimeArray.from_fields(2020, *[__import__('numpy').broadcast_to(1, (I32_MAX,))] * 2)"),
          "MemoryError: from_fields: 2147483647 calendar fields (4 bytes each) do not fit"),
     ]  # fmt: skip
     check(cases)

@@ -235,13 +235,15 @@ DateTimeArray from_jd(ArrayArgument jd1, ArrayArgument jd2) {
   }
   const size_t count = broadcast_count({&first, &second});
   check_count(FUNCTION, count);
+  // All storage first, so that a request memory cannot meet fails before
+  // anything is copied.
   CopiedColumn<double> parts[2];
   const InputArray* inputs[2] = {&first, &second};
   for (int k = 0; k < 2; ++k) {
     const size_t n = inputs[k]->size();
     parts[k] = {native_storage<double>(n, FUNCTION, "Julian dates"), n == 1 ? 0u : 1u};
-    inputs[k]->copy_doubles(parts[k].values.get());
   }
+  for (int k = 0; k < 2; ++k) inputs[k]->copy_doubles(parts[k].values.get());
   const Column<double> a = parts[0].column();
   const Column<double> b = parts[1].column();
   return built(count, [a, b, count](Poll poll) {
@@ -275,11 +277,13 @@ DateTimeArray from_fields(ArrayArgument year, ArrayArgument month, ArrayArgument
   const size_t count = broadcast_count(
       {&inputs[0], &inputs[1], &inputs[2], &inputs[3], &inputs[4], &inputs[5], &inputs[6]});
   check_count(FUNCTION, count);
-  CopiedColumn<int32_t> fields[7];
+  CopiedColumn<int32_t> fields[7];  // all storage first, as from_jd's
   for (int k = 0; k < 7; ++k) {
     const size_t n = inputs[k].size();
     fields[k] = {native_storage<int32_t>(n, FUNCTION, "calendar fields"), n == 1 ? 0u : 1u};
-    if (n > 0) inputs[k].copy_int32(fields[k].values.get());
+  }
+  for (int k = 0; k < 7; ++k) {
+    if (inputs[k].size() > 0) inputs[k].copy_int32(fields[k].values.get());
   }
   const FieldColumns columns{fields[0].column(), fields[1].column(), fields[2].column(),
                              fields[3].column(), fields[4].column(), fields[5].column(),
