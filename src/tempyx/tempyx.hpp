@@ -14,6 +14,8 @@
 #include "tempyx/frames/rotations.hpp"
 #include "tempyx/frames/state_vectors.hpp"
 #include "tempyx/time/array_writers.hpp"
+#include "tempyx/time/builders.hpp"
+#include "tempyx/time/calendar.hpp"
 #include "tempyx/time/clock.hpp"
 #include "tempyx/time/datetime.hpp"
 #include "tempyx/time/datetime_array.hpp"

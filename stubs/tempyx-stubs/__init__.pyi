@@ -357,6 +357,62 @@ class DateTimeArray(metaclass=_Pybind11Type):
     def j2000_to_mod(self) -> list[NDArray[np.float64]]:
         """Precession matrices, J2000 to MOD, one per instant."""
 
+    # Arrays from NumPy
+    @staticmethod
+    def from_datetime64(values: ArrayLike) -> DateTimeArray:
+        """Instants from NumPy datetime64 values, exactly.
+
+        ``values`` is anything that ``numpy.asarray`` makes a one-dimensional
+        datetime64 array of (a pandas Series or DatetimeIndex without a time
+        zone among them), in any unit from years to nanoseconds, any byte order
+        and any strides.  datetime64 counts no leap seconds and carries no time
+        zone, so each value is read as the UTC label it names, to the
+        nanosecond, in integers.  An exact grid of instants:
+        ``DateTimeArray.from_datetime64(numpy.arange(start, stop, step))``.
+
+        ValueError names the first NaT, and the first value whose year lies
+        outside the signed 32-bit range.  TypeError refuses another dtype (for
+        a time-zone-aware pandas series it says how to convert it to UTC), a
+        datetime64 without a unit, and units finer than nanoseconds.  Always
+        returns a DateTimeArray, also when called through a subclass.
+        """
+
+    @staticmethod
+    def from_jd(jd1: ArrayLike, jd2: ArrayLike = 0.0) -> DateTimeArray:
+        """Instants from UTC Julian dates in two parts, ``jd1 + jd2``, days.
+
+        ``jd1`` and ``jd2`` are scalars or one-dimensional arrays of bools,
+        integers or floats, broadcast together.  Each instant is the exact sum
+        rounded to the nearest nanosecond (exactly half a nanosecond to the
+        even count), with fields in the proleptic Gregorian calendar that
+        DateTime reads: unlike :func:`jd_to_datetime`, a date before 1582-10-15
+        comes back as the same fields.  Two parts (a day and its fraction)
+        resolve every nanosecond.
+
+        ValueError names the first element that is not finite or lies outside
+        the signed 32-bit years, and shapes that do not broadcast.
+        """
+
+    @staticmethod
+    def from_fields(
+        year: ArrayLike,
+        month: ArrayLike,
+        day: ArrayLike,
+        hour: ArrayLike = 0,
+        minute: ArrayLike = 0,
+        second: ArrayLike = 0,
+        nanosecond: ArrayLike = 0,
+    ) -> DateTimeArray:
+        """Instants from UTC calendar fields: element i is
+        ``DateTime(year[i], month[i], ..., nanosecond[i])``, carries included.
+
+        Each field is an integer scalar or a one-dimensional array of bools or
+        integers of any size; they broadcast together.  A float, or a value
+        outside the signed 32-bit range, raises TypeError (naming its
+        position); a carry out of that range raises OverflowError naming the
+        element.
+        """
+
     # NumPy results and state vectors
     def to_datetime64(self) -> NDArray[np.datetime64]:
         """The instants as NumPy ``datetime64[ns]``, shape (N,).

@@ -55,3 +55,5 @@ ARRAYS_OUT_MODULE_ENTRIES = ("DateTimeArrayNumPy", "tables")
 # Entries added to DateTimeArray and to DateTime, in registration order.
 ARRAYS_OUT_ARRAY_ENTRIES = ("np", "to_datetime64", "teme_to_itrf", "itrf_to_teme")
 ARRAYS_OUT_DATETIME_ENTRIES = ("teme_to_itrf", "itrf_to_teme")
+# DateTimeArray's builders from NumPy arrays, in registration order (after the original surface).
+ARRAY_BUILDERS = ("from_datetime64", "from_jd", "from_fields")

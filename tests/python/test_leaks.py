@@ -14,6 +14,7 @@ WARM_UP = 1_000
 # One leaked instant per round (a native record of about 200 bytes plus its Python object)
 # would add more than 2 MiB over the rounds; noise from the allocators stays well below 1 MiB.
 BOUND = 1 << 20
+NOT_A_TIME = np.array(["2000-01-01", "NaT"], "M8[s]")
 
 
 def resident_bytes():
@@ -43,6 +44,12 @@ def one_round(i):
     spans = [tempyx.linspace(a, b, 3), tempyx.arange(a, b, tempyx.days(1))]
     arrays = [arr.np.gast(), arr.np.itrf_to_j2000(), arr.to_datetime64(), tempyx.tables()]
     arrays += [*arr.teme_to_itrf(ROWS, ROWS), *a.itrf_to_teme(ROWS[0], ROWS[1])]
+    stamps = np.array([i, 2 * i, 3 * i], "M8[s]")
+    built = [
+        tempyx.DateTimeArray.from_datetime64(stamps),
+        tempyx.DateTimeArray.from_jd([a.jd_utc, b.jd_utc], 1e-9),
+        tempyx.DateTimeArray.from_fields(2000, 1, [1, 2, 3], i % 24),
+    ]
     failures = 0
     for failing in (
         lambda: a + tempyx.years(2**31 - 1),  # OverflowError
@@ -53,13 +60,18 @@ def one_round(i):
         lambda: tempyx.DateTimeArray.__new__(tempyx.DateTimeArray).jd_utc(),  # TypeError
         lambda: tempyx.DateTimeArray([a, FAR]).to_datetime64(),  # ValueError, result made
         lambda: arr.teme_to_itrf(ROWS, Raising()),  # ValueError from __array__, after r
+        lambda: tempyx.DateTimeArray.from_datetime64(NOT_A_TIME),  # ValueError, native
+        lambda: tempyx.DateTimeArray.from_datetime64(stamps.view("i8")),  # TypeError
+        lambda: tempyx.DateTimeArray.from_jd([1.0, 2.0], [1.0, 2.0, 3.0]),  # ValueError
+        lambda: tempyx.DateTimeArray.from_fields(2000, 1, [1, 2**40]),  # TypeError in the copy
+        lambda: tempyx.DateTimeArray.from_fields(2000, 1, [1, 2**31 - 1], 24),  # OverflowError
     ):
         try:
             failing()
         except (OverflowError, ValueError, IndexError, TypeError):
             failures += 1
-    assert failures == 8
-    return values, matrices, texts, converted, spans, arrays
+    assert failures == 13
+    return values, matrices, texts, converted, spans, arrays, built
 
 
 @linux_only("the resident size from /proc/self/statm")

@@ -23,10 +23,11 @@ TYPE_TEXT = {
     "list[numpy.ndarray[numpy.float64[3, 3]]]": "list[NDArray[np.float64]]",
     # The list caster accepts any sequence of instants, a DateTimeArray included.
     "list[DateTime]": "Sequence[DateTime] | DateTimeArray",
-    # NumPy results, state vectors and the tables' spans.
+    # NumPy arguments (whatever numpy.asarray takes), NumPy results, state vectors and
+    # the tables' spans.
+    "numpy.typing.ArrayLike": "ArrayLike",
     "numpy.ndarray[numpy.float64]": "NDArray[np.float64]",
     "numpy.ndarray[numpy.datetime64]": "NDArray[np.datetime64]",
-    "numpy.typing.ArrayLike": "ArrayLike",
     "tuple[numpy.ndarray[numpy.float64], numpy.ndarray[numpy.float64]]": (
         "tuple[NDArray[np.float64], NDArray[np.float64]]"
     ),
@@ -106,6 +107,8 @@ def callables():
             yield pytest.param("", name, obj, id=name)
     for cls_name, cls in CLASSES.items():
         for name, obj in vars(cls).items():
+            if isinstance(obj, staticmethod):
+                obj = obj.__func__
             # DateTimeArrayNumPy's __init__ is pybind11's refusal, without a signature.
             refusal = cls is tempyx.DateTimeArrayNumPy and name == "__init__"
             if callable(obj) and not name.startswith("_pybind11") and not refusal:

@@ -2,6 +2,7 @@
 
 import pytest
 from tempyx_names import (
+    ARRAY_BUILDERS,
     ARRAY_FLOAT_ACCESSORS,
     ARRAY_MATRIX_ACCESSORS,
     ARRAYS_OUT_ARRAY_ENTRIES,
@@ -43,6 +44,7 @@ CLASS_ORDER = {
         "__len__",
         *ARRAY_FLOAT_ACCESSORS,
         *ARRAY_MATRIX_ACCESSORS,
+        *ARRAY_BUILDERS,
         *ARRAYS_OUT_ARRAY_ENTRIES,
     ],
 }
@@ -153,6 +155,31 @@ A = tempyx.DateTimeArray
 )
 def test_method_signature(obj, signature):
     assert obj.__doc__ == signature + "\n"
+
+
+ARRAY_LIKE = "numpy.typing.ArrayLike"
+
+
+@pytest.mark.parametrize(
+    ("name", "parameters"),
+    [
+        ("from_datetime64", f"values: {ARRAY_LIKE}"),
+        ("from_jd", f"jd1: {ARRAY_LIKE}, jd2: {ARRAY_LIKE} = 0.0"),
+        (
+            "from_fields",
+            (
+                f"year: {ARRAY_LIKE}, month: {ARRAY_LIKE}, day: {ARRAY_LIKE}, "
+                f"hour: {ARRAY_LIKE} = 0, minute: {ARRAY_LIKE} = 0, second: {ARRAY_LIKE} = 0, "
+                f"nanosecond: {ARRAY_LIKE} = 0"
+            ),
+        ),
+    ],
+)
+def test_array_builders_are_static_methods_with_signature_and_docstring(name, parameters):
+    assert isinstance(A.__dict__[name], staticmethod)
+    signature, blank, text = getattr(A, name).__doc__.split("\n", 2)
+    assert signature == f"{name}({parameters}) -> tempyx.DateTimeArray"
+    assert blank == "" and text.strip()
 
 
 def test_sub_lists_both_overloads_in_registration_order():
