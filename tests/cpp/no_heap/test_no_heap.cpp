@@ -12,6 +12,7 @@
 
 #include "tempyx/frames/nutation.hpp"
 #include "tempyx/time/datetime.hpp"
+#include "tempyx/time/iso8601.hpp"
 #include "tempyx/time/julian_date.hpp"
 #include "tempyx/time/timedelta.hpp"
 
@@ -170,6 +171,27 @@ TEST(NoHeap, FrameMatricesAllocateNothing) {
     keep(t.j2000_to_mod());
     keep(t.itrf_to_j2000());
     keep(t.delta_psi_delta_epsilon());
+  });
+  EXPECT_EQ(count, 0);
+}
+
+TEST(NoHeap, ReadingAndWritingIso8601TextAllocatesNothing) {
+  const char* const texts[] = {"2020-05-17T06:30:15.123456789Z",
+                               "2017-01-01T00:59:60.5+01:00",
+                               "-0044-03-15",
+                               "+2147483647-12-31T23:59:59Z",
+                               "2020-02-30",
+                               "not a date"};
+  const DateTime t(2024, 1, 32, -1, 0, 0, -5);
+  const long count = allocations_in([&] {
+    for (const char* text : texts) {
+      tempyx::CalendarFields fields{};
+      keep(tempyx::parse_iso8601(text, fields));
+      keep(fields);
+    }
+    char out[tempyx::ISO8601_MAX_LENGTH];
+    keep(tempyx::write_iso8601(t, out));
+    keep(out);
   });
   EXPECT_EQ(count, 0);
 }
