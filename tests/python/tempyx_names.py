@@ -48,3 +48,9 @@ MODULE_FUNCTIONS = ("linspace", "arange", "jd_to_datetime", "now") + DURATION_FI
 
 # The module's classes, in registration order.
 CLASSES = ("DateTime", "TimeDelta", "DateTimeArray")
+
+# DateTime's ISO 8601 and datetime entries, in registration order (after the original surface).
+DATETIME_TEXT_ENTRIES = ("from_datetime", "to_datetime", "fromisoformat", "isoformat")
+
+# DateTimeArray's ISO 8601 entry.
+ARRAY_TEXT_ENTRIES = ("from_isoformat",)

@@ -59,8 +59,11 @@ class Cursor {
   const char* end_;
 };
 
-// Past any int32 year; small enough that ten times it fits int64.
-constexpr int64_t YEAR_CAP = int64_t{1} << 40;
+// Digits of an expanded year: enough for any int32 year.
+constexpr int MOST_YEAR_DIGITS = 10;
+// Past any number of up to ten digits; small enough that ten times it fits
+// int64.
+constexpr int64_t DIGITS_CAP = int64_t{1} << 40;
 
 // The fields of a text as written, before any range check.
 struct Written {
@@ -75,9 +78,9 @@ bool read_year(Cursor& in, int64_t& year) {
     const bool negative = in.next() == '-';
     in.skip();
     int count = 0;
-    const int64_t magnitude = in.run_of_digits(YEAR_CAP, count);
+    const int64_t magnitude = in.run_of_digits(DIGITS_CAP, count);
     year = negative ? -magnitude : magnitude;
-    return count >= 4;
+    return count >= 4 && count <= MOST_YEAR_DIGITS;
   }
   int32_t four = 0;
   if (!in.digits(4, four)) return false;
@@ -92,7 +95,7 @@ bool read_time(Cursor& in, Written& w) {
   if (!in.digits(2, w.second)) return false;
   if (!in.take('.')) return true;
   int count = 0;
-  const int64_t fraction = in.run_of_digits(YEAR_CAP, count);
+  const int64_t fraction = in.run_of_digits(DIGITS_CAP, count);
   if (count < 1 || count > 9) return false;
   int64_t scale = 1;
   for (int i = count; i < 9; ++i) scale *= 10;
@@ -208,7 +211,9 @@ const char* describe(Iso8601Problem problem) noexcept {
 
 Iso8601Problem parse_iso8601(std::string_view text, CalendarFields& fields) noexcept {
   Written w;
-  if (!read_structure(text, w)) return Iso8601Problem::malformed;
+  if (text.size() > ISO8601_LONGEST_READ || !read_structure(text, w)) {
+    return Iso8601Problem::malformed;
+  }
   const Iso8601Problem problem = out_of_range(w);
   if (problem != Iso8601Problem::none) return problem;
   if (w.offset_sign == 0) {

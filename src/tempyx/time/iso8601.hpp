@@ -7,7 +7,7 @@
 // optionally :ss, then optionally "." and 1 to 9 digits of fraction (only
 // after seconds), then optionally "Z" or an offset +hh:mm / -hh:mm (only
 // after a time).  The year is four digits (0000 to 9999) or, in the expanded
-// form, a sign and four or more digits (-0044, +10000) within the signed
+// form, a sign and four to ten digits (-0044, +10000) within the signed
 // 32-bit range.  Fields are range-checked: month 01-12, day within its
 // month, hour 00-23, minute 00-59, second 00-60 (a leap-second label, which
 // the DateTime constructor carries into the next minute), offset up to
@@ -33,6 +33,10 @@
 #include "tempyx/time/datetime_array.hpp"
 
 namespace tempyx {
+
+// The longest text that is read: a sign and ten year digits,
+// "-MM-DDThh:mm:ss.fffffffff" and an offset "+hh:mm".
+constexpr size_t ISO8601_LONGEST_READ = 11 + 25 + 6;
 
 // Why a text is not read.
 enum class Iso8601Problem : uint8_t {
