@@ -3,7 +3,6 @@
 import datetime
 import zoneinfo
 
-import pandas as pd
 import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
@@ -47,30 +46,32 @@ def test_from_datetime_gives_the_utc_label(dt, expected):
     assert fields(DateTime.from_datetime(dt)) == expected
 
 
-PARIS = zoneinfo.ZoneInfo("Europe/Paris")
-NEW_YORK = zoneinfo.ZoneInfo("America/New_York")
-
-
 @pytest.mark.parametrize(
-    ("dt", "utc"),
+    ("key", "local", "fold", "utc"),
     [
         # Spring forward in Paris at 02:00 CET (01:00 UTC) on 2021-03-28.
-        (datetime.datetime(2021, 3, 28, 1, 59, 59, tzinfo=PARIS), (2021, 3, 28, 0, 59, 59)),
-        (datetime.datetime(2021, 3, 28, 3, 0, tzinfo=PARIS), (2021, 3, 28, 1, 0, 0)),
+        ("Europe/Paris", (2021, 3, 28, 1, 59, 59), 0, (2021, 3, 28, 0, 59, 59)),
+        ("Europe/Paris", (2021, 3, 28, 3, 0), 0, (2021, 3, 28, 1, 0, 0)),
         # Fall back at 03:00 CEST: 02:30 happens twice; fold picks which.
-        (datetime.datetime(2021, 10, 31, 2, 30, tzinfo=PARIS), (2021, 10, 31, 0, 30, 0)),
-        (datetime.datetime(2021, 10, 31, 2, 30, fold=1, tzinfo=PARIS), (2021, 10, 31, 1, 30, 0)),
-        (datetime.datetime(2021, 11, 7, 1, 30, fold=1, tzinfo=NEW_YORK), (2021, 11, 7, 6, 30, 0)),
-        (datetime.datetime(2021, 11, 7, 1, 30, tzinfo=NEW_YORK), (2021, 11, 7, 5, 30, 0)),
+        ("Europe/Paris", (2021, 10, 31, 2, 30), 0, (2021, 10, 31, 0, 30, 0)),
+        ("Europe/Paris", (2021, 10, 31, 2, 30), 1, (2021, 10, 31, 1, 30, 0)),
+        ("America/New_York", (2021, 11, 7, 1, 30), 0, (2021, 11, 7, 5, 30, 0)),
+        ("America/New_York", (2021, 11, 7, 1, 30), 1, (2021, 11, 7, 6, 30, 0)),
     ],
 )
-def test_from_datetime_follows_the_zone_around_a_daylight_saving_change(dt, utc):
+def test_from_datetime_follows_the_zone_around_a_daylight_saving_change(key, local, fold, utc):
+    try:
+        tz = zoneinfo.ZoneInfo(key)
+    except zoneinfo.ZoneInfoNotFoundError:
+        pytest.skip(f"no time-zone data for {key} on this system (tzdata)")
+    dt = datetime.datetime(*local, fold=fold, tzinfo=tz)
     assert fields(DateTime.from_datetime(dt)) == (*utc, 0)
     # (Python compares an ambiguous time unequal to any time of another zone.)
     assert DateTime.from_datetime(dt).to_datetime() == dt.astimezone(UTC)
 
 
 def test_from_datetime_keeps_a_pandas_timestamps_nanoseconds():
+    pd = pytest.importorskip("pandas")  # in requirements-dev.txt; not in the aarch64 root
     stamp = pd.Timestamp("2020-05-17 08:30:15.123456789+02:00")
     assert fields(DateTime.from_datetime(stamp)) == (2020, 5, 17, 6, 30, 15, 123456789)
     with pytest.raises(ValueError, match="naive"):

@@ -26,7 +26,9 @@ pytestmark = pytest.mark.skipif(
 # Every batch entry that lets the interpreter lock go for a while, as an
 # expression on `a`, `b` (two instants), `arr` (an array of 20000 instants)
 # `items` (a list of 20000 instants) and `seq` (a sequence of them whose
-# items Python code reads).
+# items Python code reads); `texts`, `text_array` and `text_seq` hold their
+# ISO 8601 texts likewise, and `aware` is a datetime whose utcoffset() runs
+# Python code.
 ENTRIES = {
     "linspace": "tempyx.linspace(a, b, 200_000)",
     "arange": "tempyx.arange(a, b, tempyx.TimeDelta(hours=6))",
@@ -41,10 +43,15 @@ ENTRIES = {
     "tod_to_teme": "arr.tod_to_teme()",
     "mod_to_tod": "arr.mod_to_tod()",
     "j2000_to_mod": "arr.j2000_to_mod()",
+    "from_isoformat(list)": "tempyx.DateTimeArray.from_isoformat(texts)",
+    "from_isoformat(array)": "tempyx.DateTimeArray.from_isoformat(text_array)",
+    "from_isoformat(seq)": "tempyx.DateTimeArray.from_isoformat(text_seq)",
+    "from_datetime(tzinfo)": "tempyx.DateTime.from_datetime(aware)",
 }
 
 SETUP = """
     import builtins
+    import datetime
     import os
     import signal
     import sys
@@ -67,6 +74,24 @@ SETUP = """
             return items[i]
 
     seq = Items()
+    texts = [t.isoformat() for t in items]
+    text_array = numpy.array(texts)
+
+    class Texts:
+        def __len__(self):
+            return len(texts)
+
+        def __getitem__(self, i):
+            return texts[i]
+
+    text_seq = Texts()
+
+    class Zone(datetime.tzinfo):
+        def utcoffset(self, dt):
+            time.sleep(0)
+            return datetime.timedelta(hours=2)
+
+    aware = datetime.datetime(2020, 5, 17, 8, 30, tzinfo=Zone())
 
     def loop(call):
         running.release()

@@ -260,7 +260,12 @@ def read_only(texts):
         read_only,
         lambda texts: np.array(texts)[::-1][::-1],
         lambda texts: np.array(texts, dtype=object),
-        lambda texts: np.array(texts, dtype=np.dtypes.StringDType()),
+        pytest.param(
+            lambda texts: np.array(texts, dtype=np.dtypes.StringDType()),
+            marks=pytest.mark.skipif(
+                not hasattr(np.dtypes, "StringDType"), reason="NumPy 2's StringDType"
+            ),
+        ),
         lambda texts: [np.str_(text) for text in texts],
         lambda texts: [Text(text) for text in texts],
     ],

@@ -1,8 +1,10 @@
 """Memory stays flat over many rounds of every kind of call, the failing ones included."""
 
+import datetime
 import gc
 import os
 
+import numpy
 import pytest
 from child import linux_only, under_asan
 
@@ -20,6 +22,16 @@ def resident_bytes():
         return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
 
+class RaisingZone(datetime.tzinfo):
+    def utcoffset(self, dt):
+        raise ValueError("no offset here")
+
+
+NAIVE = datetime.datetime(2020, 5, 17)
+AWARE = datetime.datetime(2020, 5, 17, 8, 30, tzinfo=datetime.timezone(datetime.timedelta(hours=2)))
+RAISING = datetime.datetime(2020, 5, 17, tzinfo=RaisingZone())
+
+
 def one_round(i):
     a = tempyx.DateTime(2000 + i % 50, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60, i)
     b = a + tempyx.TimeDelta(days=3, hours=5, nanoseconds=7)
@@ -31,6 +43,14 @@ def one_round(i):
     texts = [str(a), repr(difference), str(arr[-1])]
     converted = tempyx.jd_to_datetime(a.jd_utc)
     spans = [tempyx.linspace(a, b, 3), tempyx.arange(a, b, tempyx.days(1))]
+    iso = [a.isoformat(), "2016-12-31T23:59:60Z", "2020-05-17T08:30+02:00"]
+    read = [
+        tempyx.DateTime.fromisoformat(iso[0]),
+        tempyx.DateTimeArray.from_isoformat(iso),
+        tempyx.DateTimeArray.from_isoformat(numpy.array(iso)),
+        a.to_datetime(),
+        tempyx.DateTime.from_datetime(AWARE),
+    ]
     failures = 0
     for failing in (
         lambda: a + tempyx.years(2**31 - 1),  # OverflowError
@@ -39,13 +59,20 @@ def one_round(i):
         lambda: arr[3],  # IndexError
         lambda: a + None,  # TypeError from overload resolution
         lambda: tempyx.DateTimeArray.__new__(tempyx.DateTimeArray).jd_utc(),  # TypeError
+        lambda: tempyx.DateTime.fromisoformat("2020-13-01"),  # ValueError quoting the text
+        lambda: tempyx.DateTimeArray.from_isoformat(["2020-01-01", "x" * 100]),  # ValueError
+        lambda: tempyx.DateTimeArray.from_isoformat(numpy.array(["2020-01-01", "x"])),  # ValueError
+        lambda: tempyx.DateTimeArray.from_isoformat(["2020-01-01", 5]),  # TypeError
+        lambda: tempyx.DateTime.from_datetime(NAIVE),  # ValueError
+        lambda: tempyx.DateTime.from_datetime(RAISING),  # the tzinfo's ValueError
+        lambda: tempyx.DateTime(0, 1, 1).to_datetime(),  # ValueError
     ):
         try:
             failing()
         except (OverflowError, ValueError, IndexError, TypeError):
             failures += 1
-    assert failures == 6
-    return values, matrices, texts, converted, spans
+    assert failures == 13
+    return values, matrices, texts, converted, spans, read
 
 
 @linux_only("the resident size from /proc/self/statm")
