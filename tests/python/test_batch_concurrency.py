@@ -355,6 +355,7 @@ def test_a_sequence_changed_while_it_is_copied_gives_its_instants_or_a_clean_err
 # were there, in order, or a clean error, never a read of freed memory.
 TEXTS_CHANGED_CHILD = """
     import threading
+    import time
     import warnings
 
     import numpy
@@ -389,6 +390,7 @@ TEXTS_CHANGED_CHILD = """
     changes = {
         "append": (list, lambda items: items.append("1850-01-01")),
         "pop": (list, lambda items: items.pop()),
+        "clear": (list, lambda items: items.clear()),
         "replace by an int": (list, lambda items: items.__setitem__(len(items) // 2, 5)),
         "replace by bad text": (list, lambda items: items.__setitem__(len(items) // 2, "bad")),
         "resize the array": (numpy.array, resize),
@@ -403,6 +405,7 @@ TEXTS_CHANGED_CHILD = """
             stop = threading.Event()
 
             def mutate():
+                time.sleep(0.002)  # into the copy, which lets it in every millisecond
                 while not stop.is_set() and len(texts):
                     change(texts)
 

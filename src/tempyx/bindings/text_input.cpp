@@ -80,7 +80,19 @@ CopiedTexts copy_ucs4_array(PyObject* array, const char* entry) {
   return texts;
 }
 
-// The texts of any other sequence of str, item by item.
+// Appends item i of the sequence, a str.
+void append_item(CopiedTexts& texts, PyObject* item, Py_ssize_t i, const char* entry) {
+  if (!PyUnicode_Check(item)) {
+    raise(PyExc_TypeError, PyUnicode_FromFormat("%s: element %zd is %.200s, not a str", entry, i,
+                                                Py_TYPE(item)->tp_name));
+  }
+  texts.append(item);
+}
+
+// The texts of any other sequence of str, item by item.  A list's items are
+// read in place: nothing runs between reading one and copying its text, and
+// the length is checked again for each, since a pause lets other threads
+// change the list.
 CopiedTexts copy_sequence(PyObject* sequence, const char* entry) {
   const Py_ssize_t count = sequence_size(sequence);
   if (count < 0) throw py::error_already_set();
@@ -88,14 +100,15 @@ CopiedTexts copy_sequence(PyObject* sequence, const char* entry) {
   CopiedTexts texts;
   texts.reserve(static_cast<size_t>(count));
   Pauses pauses;
+  const bool list = PyList_CheckExact(sequence);
   for (Py_ssize_t i = 0; i < count; ++i) {
-    const Owned item(sequence_item(sequence, i));
-    if (item.get() == nullptr) throw py::error_already_set();
-    if (!PyUnicode_Check(item.get())) {
-      raise(PyExc_TypeError, PyUnicode_FromFormat("%s: element %zd is %.200s, not a str", entry, i,
-                                                  Py_TYPE(item.get())->tp_name));
+    if (list && i < PyList_GET_SIZE(sequence)) {
+      append_item(texts, PyList_GET_ITEM(sequence, i), i, entry);
+    } else {
+      const Owned item(sequence_item(sequence, i));
+      if (item.get() == nullptr) throw py::error_already_set();
+      append_item(texts, item.get(), i, entry);
     }
-    texts.append(item.get());
     if (!pauses.step()) throw py::error_already_set();
   }
   return texts;
@@ -133,6 +146,10 @@ void CopiedTexts::append(PyObject* text) {
     append_utf8(static_cast<const char*>(PyUnicode_DATA(text)), std::min(length, KEPT));
     return;
   }
+  // Held while Python makes objects, in case the text is a list's item that
+  // a finaliser run meanwhile takes out.
+  Py_INCREF(text);
+  const Owned held(text);
   const Owned kept(PyUnicode_Substring(text, 0, static_cast<Py_ssize_t>(KEPT)));
   if (kept.get() == nullptr) throw py::error_already_set();
   const Owned bytes(PyUnicode_AsEncodedString(kept.get(), "utf-8", "surrogatepass"));
@@ -142,14 +159,9 @@ void CopiedTexts::append(PyObject* text) {
 
 void CopiedTexts::append_ucs4(const char* data, size_t count, bool swap) {
   const auto code_point = [data, swap](size_t i) {
-    unsigned char b[4];
-    std::memcpy(b, data + 4 * i, 4);
-    if (swap) {
-      std::swap(b[0], b[3]);
-      std::swap(b[1], b[2]);
-    }
     uint32_t c = 0;
-    std::memcpy(&c, b, 4);
+    std::memcpy(&c, data + 4 * i, 4);
+    if (swap) c = (c >> 24) | ((c >> 8) & 0xFF00) | ((c << 8) & 0xFF0000) | (c << 24);
     return c;
   };
   size_t length = count;
@@ -157,9 +169,8 @@ void CopiedTexts::append_ucs4(const char* data, size_t count, bool swap) {
   length = std::min(length, KEPT);
   // UTF-8 of each code point (surrogates as "surrogatepass" writes them,
   // anything past U+10FFFF as U+FFFD): four bytes at most.
-  const size_t start = chars_.size();
-  chars_.resize(start + 4 * length);
-  char* out = chars_.data() + start;
+  char utf8[4 * KEPT];
+  char* out = utf8;
   for (size_t i = 0; i < length; ++i) {
     uint32_t c = code_point(i);
     if (c < 0x80) {
@@ -179,8 +190,7 @@ void CopiedTexts::append_ucs4(const char* data, size_t count, bool swap) {
     }
     *out++ = static_cast<char>(0x80 | (c & 0x3F));
   }
-  chars_.resize(static_cast<size_t>(out - chars_.data()));
-  ends_.push_back(chars_.size());
+  append_utf8(utf8, static_cast<size_t>(out - utf8));
 }
 
 CopiedTexts copy_texts(PyObject* texts, const char* entry) {
