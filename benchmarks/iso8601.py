@@ -19,15 +19,18 @@ Usage: iso8601.py [--n N] [--rounds R] [--json OUT]
 """
 
 import argparse
-import gc
 import json
 import os
 import statistics
-import time
+import sys
+from pathlib import Path
 
 import numpy as np
 
 import tempyx
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from compare_erfa import timed
 
 
 def texts_of(n, seed=30):
@@ -49,17 +52,6 @@ def rows(texts, array):
     }
 
 
-def timed(run):
-    gc.collect()
-    gc.disable()
-    start = time.perf_counter()
-    result = run()
-    elapsed = time.perf_counter() - start
-    gc.enable()
-    del result  # freed outside the timing
-    return elapsed
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--n", type=int, default=10**6)
@@ -78,7 +70,7 @@ def main():
     seconds = {name: [] for name in work}
     for _ in range(args.rounds):
         for name, run in work.items():
-            seconds[name].append(timed(run))
+            seconds[name] += timed(run, 1)
     load_after = os.getloadavg()
     numpy_median = statistics.median(seconds["numpy datetime64[ns]"])
     print(

@@ -67,24 +67,19 @@ SETUP = """
     running = threading.Semaphore(0)
 
     class Items:
+        def __init__(self, values):
+            self.values = values
+
         def __len__(self):
-            return len(items)
+            return len(self.values)
 
         def __getitem__(self, i):
-            return items[i]
+            return self.values[i]
 
-    seq = Items()
+    seq = Items(items)
     texts = [t.isoformat() for t in items]
     text_array = numpy.array(texts)
-
-    class Texts:
-        def __len__(self):
-            return len(texts)
-
-        def __getitem__(self, i):
-            return texts[i]
-
-    text_seq = Texts()
+    text_seq = Items(texts)
 
     class Zone(datetime.tzinfo):
         def utcoffset(self, dt):

@@ -97,31 +97,22 @@ class NoSuperInitDelta(TimeDelta):
 
 
 class FakeSequence:
-    # A sequence that claims any length and holds three instants.
-    def __init__(self, n):
+    # A sequence that claims any length and holds three items: instants, or the given ones.
+    def __init__(self, n, items=None):
         self.n = n
+        self.items = items or [DateTime(2000, 1, 1 + i) for i in range(3)]
 
     def __len__(self):
         return self.n
 
     def __getitem__(self, i):
         if 0 <= i < 3:
-            return DateTime(2000, 1, 1 + i)
+            return self.items[i]
         raise IndexError(i)
 
 
-class FakeTexts:
-    # A sequence that claims any length and holds three texts.
-    def __init__(self, n):
-        self.n = n
-
-    def __len__(self):
-        return self.n
-
-    def __getitem__(self, i):
-        if 0 <= i < 3:
-            return f"2000-01-0{1 + i}"
-        raise IndexError(i)
+def FakeTexts(n):
+    return FakeSequence(n, ["2000-01-01", "2000-01-02", "2000-01-03"])
 
 
 def nonfinite(t):
