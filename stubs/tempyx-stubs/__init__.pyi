@@ -370,8 +370,9 @@ class DateTimeArray(metaclass=_Pybind11Type):
     # ISO 8601 text
     @staticmethod
     def from_isoformat(texts: Sequence[str] | NDArray[np.str_], /) -> DateTimeArray:
-        """The instants of ISO 8601 texts (a list, a tuple or a 1-D NumPy array
-        of str), each read as ``DateTime.fromisoformat`` reads it, leap
+        """The instants of ISO 8601 texts (a list, a tuple, a 1-D NumPy array
+        of str, a pandas Series or Index of str), each read as
+        ``DateTime.fromisoformat`` reads it, leap
         seconds included; read natively without the interpreter lock.  A text
         that is not read raises ValueError quoting it and naming its position;
         an item that is not a str raises TypeError."""

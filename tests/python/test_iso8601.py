@@ -220,6 +220,10 @@ def same_instants(arr, singles):
         assert arr[i].itrf_to_j2000().tobytes() == t.itrf_to_j2000().tobytes()
 
 
+def pandas():
+    return pytest.importorskip("pandas")  # in requirements-dev.txt; not in the aarch64 root
+
+
 class Texts:
     """A sequence whose items Python code gives out."""
 
@@ -268,6 +272,8 @@ def read_only(texts):
         ),
         lambda texts: [np.str_(text) for text in texts],
         lambda texts: [Text(text) for text in texts],
+        lambda texts: pandas().Series(texts, index=range(7, 7 + len(texts))),
+        lambda texts: pandas().Index(texts),
     ],
     ids=[
         "list",
@@ -282,6 +288,8 @@ def read_only(texts):
         "StringDType",
         "numpy.str_",
         "str subclass",
+        "pandas Series",
+        "pandas Index",
     ],
 )
 def test_from_isoformat_equals_each_text_read_alone(container):
@@ -295,6 +303,11 @@ def test_from_isoformat_equals_each_text_read_alone(container):
 @pytest.mark.parametrize("empty", [[], (), np.array([], dtype="U1")])
 def test_from_isoformat_of_nothing_is_an_empty_array(empty):
     assert len(DateTimeArray.from_isoformat(empty)) == 0
+
+
+class NotAnArray:
+    def __array__(self, dtype=None, copy=None):
+        return ["2020-01-01"]
 
 
 @pytest.mark.parametrize(
@@ -318,6 +331,7 @@ def test_from_isoformat_of_nothing_is_an_empty_array(empty):
         (np.array([b"2020-01-01"]), TypeError, "got an array of dtype bytes80"),
         (np.array(["2020-01-01"], dtype="datetime64[ns]"), TypeError, "dtype datetime64[ns]"),
         (np.arange(3), TypeError, "dtype int64"),
+        (NotAnArray(), TypeError, "NotAnArray.__array__() gave list, not a NumPy array"),
     ],
 )  # fmt: skip
 def test_from_isoformat_refuses_bad_input_clearly(texts, error, message):

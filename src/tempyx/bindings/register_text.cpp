@@ -121,9 +121,9 @@ microsecond).
 )";
 
 const char* const FROM_ISOFORMAT_DOC =
-    R"(The instants of a sequence of ISO 8601 texts (a list, a tuple or a 1-D NumPy
-array of str), each read as ``DateTime.fromisoformat`` reads it, leap
-seconds included.
+    R"(The instants of a sequence of ISO 8601 texts (a list, a tuple, a 1-D NumPy
+array of str, a pandas Series or Index of str), each read as
+``DateTime.fromisoformat`` reads it, leap seconds included.
 
 The texts are copied first, then read and set up natively without the
 interpreter lock; Ctrl-C interrupts a long call.  A text that is not read

@@ -199,6 +199,21 @@ CopiedTexts copy_texts(PyObject* texts, const char* entry) {
                                                 "(DateTime.fromisoformat reads a single text)",
                                                 entry, Py_TYPE(texts)->tp_name));
   }
+  if (!is_ndarray(texts) && !PyList_CheckExact(texts) && !PyTuple_CheckExact(texts)) {
+    // An object that gives a NumPy array of itself (a pandas Series or
+    // Index, whose items are looked up by label) is read as that array.
+    const Owned array(call_method(texts, "__array__"));
+    if (array.get() != nullptr) {
+      if (!is_ndarray(array.get())) {
+        raise(PyExc_TypeError,
+              PyUnicode_FromFormat("%s: %.200s.__array__() gave %.200s, not a NumPy array", entry,
+                                   Py_TYPE(texts)->tp_name, Py_TYPE(array.get())->tp_name));
+      }
+      return copy_texts(array.get(), entry);
+    }
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw py::error_already_set();
+    PyErr_Clear();
+  }
   if (is_ndarray(texts)) {
     if (Owned(import_module("numpy")).get() == nullptr) throw py::error_already_set();
     const py::detail::PyArray_Proxy* proxy = py::detail::array_proxy(texts);
