@@ -262,7 +262,7 @@ def read_only(texts):
         big_endian,
         strided,
         read_only,
-        lambda texts: np.array(texts)[::-1][::-1],
+        lambda texts: np.array(texts[::-1])[::-1],
         lambda texts: np.array(texts, dtype=object),
         pytest.param(
             lambda texts: np.array(texts, dtype=np.dtypes.StringDType()),
@@ -283,7 +283,7 @@ def read_only(texts):
         "big-endian",
         "strided",
         "read-only",
-        "reversed twice",
+        "negative stride",
         "objects",
         "StringDType",
         "numpy.str_",

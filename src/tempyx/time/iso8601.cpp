@@ -72,7 +72,7 @@ struct Written {
   int32_t offset_sign = 0, offset_hour = 0, offset_minute = 0;  // sign 0: no offset
 };
 
-// The year: four digits, or a sign and four or more digits.
+// The year: four digits, or a sign and four to ten digits.
 bool read_year(Cursor& in, int64_t& year) {
   if (in.next_is('+') || in.next_is('-')) {
     const bool negative = in.next() == '-';
