@@ -71,6 +71,7 @@ SETUP = """
             self.values = values
 
         def __len__(self):
+            time.sleep(0)  # lets the lock go: where the interpreter may end the thread
             return len(self.values)
 
         def __getitem__(self, i):
