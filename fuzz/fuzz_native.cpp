@@ -1,7 +1,8 @@
 // libFuzzer target for the native core: instants from arbitrary calendar
 // fields, Julian dates from arbitrary doubles, calendar arithmetic, the two
 // instant sequences, the instant array, the batch builders (from fields,
-// datetime64 ticks and two-part Julian dates) and the numeric helpers.
+// datetime64 ticks and two-part Julian dates), ISO 8601 text read and
+// written, and the numeric helpers.
 //
 // Every operation either returns or throws one of the exceptions the library
 // documents (std::overflow_error, std::invalid_argument, std::length_error,
@@ -29,6 +30,7 @@
 #include "tempyx/time/calendar.hpp"
 #include "tempyx/time/datetime.hpp"
 #include "tempyx/time/datetime_array.hpp"
+#include "tempyx/time/iso8601.hpp"
 #include "tempyx/time/julian_date.hpp"
 #include "tempyx/time/sequences.hpp"
 #include "tempyx/time/text.hpp"
@@ -336,6 +338,42 @@ void fuzz_builders(FuzzedDataProvider& in) {
   }
 }
 
+bool same_label(const DateTime& a, const DateTime& b) {
+  const tempyx::DayAndNanosecond x = tempyx::label_of(a);
+  const tempyx::DayAndNanosecond y = tempyx::label_of(b);
+  return x.days == y.days && x.nanosecond_of_day == y.nanosecond_of_day;
+}
+
+// The text written for any fields reads back as their label (or is refused
+// for its year alone); a text the fuzzer makes is read into fields in range
+// or refused, and what is read is written and read back as the same label.
+void fuzz_iso8601(FuzzedDataProvider& in) {
+  const std::string text = in.ConsumeRandomLengthString(64);
+  const DateTime t(DateTime::FieldsOnly{}, any_int32(in), any_int32(in), any_int32(in),
+                   any_int32(in), any_int32(in), any_int32(in), any_int32(in));
+  const std::string written = tempyx::to_iso8601(t);
+  require(written.size() <= tempyx::ISO8601_MAX_LENGTH, "a written text is too long");
+  tempyx::CalendarFields f{};
+  const tempyx::Iso8601Problem problem = tempyx::parse_iso8601(written, f);
+  if (problem == tempyx::Iso8601Problem::none) {
+    const DateTime back(f.year, f.month, f.day, f.hour, f.minute, f.second, f.nanosecond);
+    require(same_label(back, t), "a written text reads back as another label");
+  } else {
+    require(problem == tempyx::Iso8601Problem::year, "a written text is refused but for its year");
+  }
+  if (tempyx::parse_iso8601(text, f) != tempyx::Iso8601Problem::none) {
+    (void)tempyx::datetime_from_iso8601(text);  // throws InvalidIso8601
+    fail("datetime_from_iso8601 read a text that parse_iso8601 refused");
+  }
+  require(f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= 31 && f.hour >= 0 &&
+              f.hour < 24 && f.minute >= 0 && f.minute < 60 && f.second >= 0 && f.second <= 60 &&
+              f.nanosecond >= 0 && f.nanosecond < 1000000000,
+          "a text was read into fields out of range");
+  const DateTime read = tempyx::datetime_from_iso8601(text);
+  require(same_label(tempyx::datetime_from_iso8601(tempyx::to_iso8601(read)), read),
+          "a text read and written reads back as another label");
+}
+
 void fuzz_numeric(FuzzedDataProvider& in) {
   const int n = in.ConsumeIntegralInRange<int>(-2, kMaxMatrix);
   const Eigen::MatrixXd m = in.ConsumeBool() ? tempyx::eye(n) : tempyx::ones(n);
@@ -362,7 +400,7 @@ void fuzz_numeric(FuzzedDataProvider& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   try {
-    switch (in.ConsumeIntegralInRange<int>(0, 7)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 8)) {
       case 0:
         fuzz_instant(in);
         break;
@@ -383,6 +421,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 6:
         fuzz_builders(in);
+        break;
+      case 7:
+        fuzz_iso8601(in);
         break;
       default:
         fuzz_numeric(in);

@@ -19,6 +19,7 @@
 #include "tempyx/time/clock.hpp"
 #include "tempyx/time/datetime.hpp"
 #include "tempyx/time/datetime_array.hpp"
+#include "tempyx/time/iso8601.hpp"
 #include "tempyx/time/julian_date.hpp"
 #include "tempyx/time/sequences.hpp"
 #include "tempyx/time/table_spans.hpp"

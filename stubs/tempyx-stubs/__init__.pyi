@@ -224,6 +224,37 @@ class DateTime(metaclass=_Pybind11Type):
         ``gtod_to_itrf @ teme_to_gtod @ tod_to_teme @ mod_to_tod @ j2000_to_mod``.
         A new (3, 3) float64 array, ``r_j2000 = M @ r_itrf``."""
 
+    # ISO 8601 text and Python datetime
+    @staticmethod
+    def from_datetime(dt: datetime.datetime, /) -> DateTime:
+        """The instant that an aware datetime names, as a UTC label.
+
+        Converted to UTC by ``dt.utcoffset()`` (seconds and microseconds of an
+        offset included), from the fields, so that years 1 and 9999 convert
+        whatever the offset; a ``pandas.Timestamp`` keeps its nanoseconds.  A
+        naive datetime (``utcoffset()`` None) raises ValueError: mark a UTC
+        time with ``dt.replace(tzinfo=datetime.timezone.utc)``.  Anything but
+        a datetime raises TypeError."""
+
+    def to_datetime(self) -> datetime.datetime:
+        """An aware datetime in UTC of the instant the fields denote (day 32 of
+        January is 1 February), nanoseconds truncated to microseconds.  A year
+        outside 1..9999 raises ValueError."""
+
+    @staticmethod
+    def fromisoformat(text: str, /) -> DateTime:
+        """The instant of an ISO 8601 text: ``YYYY-MM-DD``, then optionally ``T``
+        or a space with ``hh:mm``, ``:ss``, a fraction of 1 to 9 digits, and
+        ``Z`` or ``+hh:mm``/``-hh:mm`` (years outside 0000-9999 as ``-0044``,
+        ``+10000``).  An offset gives the UTC label; none means UTC.  Second 60
+        carries into the next minute.  Anything else raises ValueError
+        quoting the text."""
+
+    def isoformat(self) -> str:
+        """``2020-05-17T06:30:00.000000000Z``: the instant the fields denote,
+        in UTC, zero-padded, nine fraction digits; years outside 0000-9999 as
+        ``-0044-...``, ``+10000-...``.  ``fromisoformat`` reads it back."""
+
     # State vectors between TEME and ITRF
     def teme_to_itrf(
         self, r: ArrayLike, v: ArrayLike
@@ -412,6 +443,16 @@ class DateTimeArray(metaclass=_Pybind11Type):
         position); a carry out of that range raises OverflowError naming the
         element.
         """
+
+    # ISO 8601 text
+    @staticmethod
+    def from_isoformat(texts: Sequence[str] | NDArray[np.str_], /) -> DateTimeArray:
+        """The instants of ISO 8601 texts (a list, a tuple, a 1-D NumPy array
+        of str, a pandas Series or Index of str), each read as
+        ``DateTime.fromisoformat`` reads it, leap
+        seconds included; read natively without the interpreter lock.  A text
+        that is not read raises ValueError quoting it and naming its position;
+        an item that is not a str raises TypeError."""
 
     # NumPy results and state vectors
     def to_datetime64(self) -> NDArray[np.datetime64]:

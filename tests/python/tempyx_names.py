@@ -57,3 +57,8 @@ ARRAYS_OUT_ARRAY_ENTRIES = ("np", "to_datetime64", "teme_to_itrf", "itrf_to_teme
 ARRAYS_OUT_DATETIME_ENTRIES = ("teme_to_itrf", "itrf_to_teme")
 # DateTimeArray's builders from NumPy arrays, in registration order (after the original surface).
 ARRAY_BUILDERS = ("from_datetime64", "from_jd", "from_fields")
+# DateTime's ISO 8601 and datetime entries, in registration order (after the original surface).
+DATETIME_TEXT_ENTRIES = ("from_datetime", "to_datetime", "fromisoformat", "isoformat")
+
+# DateTimeArray's ISO 8601 entry.
+ARRAY_TEXT_ENTRIES = ("from_isoformat",)

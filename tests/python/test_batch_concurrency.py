@@ -16,7 +16,7 @@ import pytest
 from child import not_under_emulation, run_child, under_asan
 
 import tempyx
-from tempyx import DateTime, linspace
+from tempyx import DateTime, DateTimeArray, linspace
 
 INTERRUPT_CHILD = """
     import signal
@@ -52,6 +52,9 @@ INTERRUPT_CHILD = """
         "from_datetime64": lambda: tempyx.DateTimeArray.from_datetime64(stamps),
         "from_jd": lambda: tempyx.DateTimeArray.from_jd(2451545.0, stamps.view("i8") / 86400),
         "from_fields": lambda: tempyx.DateTimeArray.from_fields(2020, 1, 1, 0, 0, stamps.view("i8")),
+        "from_isoformat": lambda texts=[a.isoformat()] * 10**6: (
+            tempyx.DateTimeArray.from_isoformat(texts)
+        ),
     }
     for name, call in calls.items():
         ticks = 0
@@ -79,7 +82,7 @@ RACES_FOR_TIME = "for time: threads racing over 10^5 instants take minutes"
 @not_under_emulation(SIGNAL_TIMING)
 def test_ctrl_c_interrupts_long_batch_calls_while_they_run():
     out = run_child(INTERRUPT_CHILD).split("\n")
-    assert out[:9] == [
+    assert out[:10] == [
         "linspace interrupted",
         "arange interrupted",
         "itrf_to_j2000 interrupted",
@@ -89,6 +92,7 @@ def test_ctrl_c_interrupts_long_batch_calls_while_they_run():
         "from_datetime64 interrupted",
         "from_jd interrupted",
         "from_fields interrupted",
+        "from_isoformat interrupted",
     ]
 
 
@@ -136,10 +140,18 @@ def million_rows():
 # which the builders copy element by element under the lock.
 STAMPS = np.arange(0, 2 * 10**6, dtype="M8[s]").astype(">M8[s]")[::2]
 
+
+@functools.cache
+def iso_texts(count):
+    """count ISO 8601 texts, as a list and as a NumPy array of str."""
+    texts = [t.isoformat() for t in linspace(DateTime(1900, 1, 1), DateTime(2100, 1, 1), count)]
+    return texts, np.array(texts)
+
+
 # Every batch entry, on the module's array of 10**6 instants (or its list of
-# 5 * 10**5, or its 10**6 stamps); each holds the interpreter lock for at
-# most a few hundred microseconds at a stretch, or lets it go for its native
-# loop.
+# 5 * 10**5, its 10**6 stamps or 5 * 10**5 texts); each holds the
+# interpreter lock for at most a few hundred microseconds at a stretch, or
+# lets it go for its native loop.
 ENTRIES = {
     "linspace": lambda arr, items: linspace(arr[0], arr[-1], 10**6),
     "DateTimeArray(list)": lambda arr, items: tempyx.DateTimeArray(items),
@@ -152,6 +164,12 @@ ENTRIES = {
     "from_jd": lambda arr, items: tempyx.DateTimeArray.from_jd(STAMPS.view(">i8"), 0.5),
     "from_fields": lambda arr, items: tempyx.DateTimeArray.from_fields(
         2000, 1, 1, 0, 0, STAMPS.view(">i8")
+    ),
+    "from_isoformat(list)": lambda arr, items: DateTimeArray.from_isoformat(
+        iso_texts(5 * 10**5)[0]
+    ),
+    "from_isoformat(array)": lambda arr, items: DateTimeArray.from_isoformat(
+        iso_texts(5 * 10**5)[1]
     ),
 }
 
@@ -360,6 +378,91 @@ MUTATION_CHILD = """
 @not_under_emulation(RACES_FOR_TIME)
 def test_a_sequence_changed_while_it_is_copied_gives_its_instants_or_a_clean_error():
     out = run_child(MUTATION_CHILD)
+    assert out.rstrip().endswith("ok"), out
+
+
+# While from_isoformat copies a long list or NumPy array of texts, it lets
+# other threads in; one of them changes the list, or resizes, reshapes or
+# retypes the array, meanwhile.  Each outcome is the instants of texts that
+# were there, in order, or a clean error, never a read of freed memory.
+TEXTS_CHANGED_CHILD = """
+    import threading
+    import time
+    import warnings
+
+    import numpy
+    import tempyx
+
+    arr = tempyx.linspace(tempyx.DateTime(2000, 1, 1), tempyx.DateTime(2001, 1, 1), 300_000)
+    original = [arr[i].isoformat() for i in range(len(arr))]
+    first, last = tempyx.DateTime.fromisoformat(original[0]), arr[len(arr) - 1]
+    stranger = tempyx.DateTime(1850, 1, 1)
+
+    # Setting an array's dtype or shape is deprecated in NumPy 2.5 (and may
+    # go): a change NumPy refuses is no change.
+    warnings.simplefilter("ignore", DeprecationWarning)
+
+    def resize(a):
+        a.resize((len(a) - 1,), refcheck=False)
+
+    def retype(a):
+        try:
+            if a.ndim == 1 and a.dtype.itemsize % 8 == 0:
+                a.dtype = numpy.dtype(f"U{a.dtype.itemsize // 8}")
+        except (AttributeError, TypeError, ValueError):
+            pass
+
+    def reshape(a):
+        try:
+            if a.ndim == 1 and len(a) % 2 == 0:
+                a.shape = (2, -1)
+        except (AttributeError, TypeError, ValueError):
+            pass
+
+    changes = {
+        "append": (list, lambda items: items.append("1850-01-01")),
+        "pop": (list, lambda items: items.pop()),
+        "clear": (list, lambda items: items.clear()),
+        "replace by an int": (list, lambda items: items.__setitem__(len(items) // 2, 5)),
+        "replace by bad text": (list, lambda items: items.__setitem__(len(items) // 2, "bad")),
+        "resize the array": (numpy.array, resize),
+        "retype the array": (numpy.array, retype),
+        "reshape the array": (numpy.array, reshape),
+        "write the array": (numpy.array, lambda a: a.__setitem__(slice(0, 1000), "1850-01-01")),
+    }
+    for name, (container, change) in changes.items():
+        outcomes = set()
+        for _ in range(3):
+            texts = container(original)
+            stop = threading.Event()
+
+            def mutate():
+                time.sleep(0.002)  # into the copy, which lets it in every millisecond
+                while not stop.is_set() and len(texts):
+                    change(texts)
+
+            thread = threading.Thread(target=mutate)
+            thread.start()
+            try:
+                result = tempyx.DateTimeArray.from_isoformat(texts)
+            except (IndexError, TypeError, ValueError) as e:
+                outcomes.add(type(e).__name__)
+                continue
+            finally:
+                stop.set()
+                thread.join()
+            jd = [x for x in result.jd_utc() if x != stranger.jd_utc]
+            assert jd == sorted(jd), name
+            assert all(first.jd_utc <= x <= last.jd_utc for x in jd), name
+            outcomes.add("array")
+        print(name, sorted(outcomes))
+    print("ok")
+"""
+
+
+@not_under_emulation(RACES_FOR_TIME)
+def test_texts_changed_while_they_are_copied_give_their_instants_or_a_clean_error():
+    out = run_child(TEXTS_CHANGED_CHILD)
     assert out.rstrip().endswith("ok"), out
 
 

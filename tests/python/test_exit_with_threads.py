@@ -27,8 +27,10 @@ pytestmark = pytest.mark.skipif(
 # expression on `a`, `b` (two instants), `arr` (an array of 20000 instants)
 # `items` (a list of 20000 instants), `seq` (a sequence of them whose
 # items Python code reads), `rows` (20000 state vectors), `Rows()` (the
-# same through an __array__ that is Python code), `seconds` (20000 integers)
-# and `stamps` (20000 datetime64 values).
+# same through an __array__ that is Python code), `seconds` (20000
+# integers), `stamps` (20000 datetime64 values); `texts`, `text_array` and
+# `text_seq` hold the instants' ISO 8601 texts as `items` and `seq` hold
+# them, and `aware` is a datetime whose utcoffset() runs Python code.
 ENTRIES = {
     "linspace": "tempyx.linspace(a, b, 200_000)",
     "arange": "tempyx.arange(a, b, tempyx.TimeDelta(hours=6))",
@@ -49,10 +51,15 @@ ENTRIES = {
     "from_datetime64": "tempyx.DateTimeArray.from_datetime64(stamps)",
     "from_jd": "tempyx.DateTimeArray.from_jd(2451545.0, seconds / 86400)",
     "from_fields": "tempyx.DateTimeArray.from_fields(2000, 1, 1, 0, 0, seconds)",
+    "from_isoformat(list)": "tempyx.DateTimeArray.from_isoformat(texts)",
+    "from_isoformat(array)": "tempyx.DateTimeArray.from_isoformat(text_array)",
+    "from_isoformat(seq)": "tempyx.DateTimeArray.from_isoformat(text_seq)",
+    "from_datetime(tzinfo)": "tempyx.DateTime.from_datetime(aware)",
 }
 
 SETUP = """
     import builtins
+    import datetime
     import os
     import signal
     import sys
@@ -70,18 +77,33 @@ SETUP = """
     running = threading.Semaphore(0)
 
     class Items:
+        def __init__(self, values):
+            self.values = values
+
         def __len__(self):
-            return len(items)
+            time.sleep(0)  # lets the lock go: where the interpreter may end the thread
+            return len(self.values)
 
         def __getitem__(self, i):
-            return items[i]
+            return self.values[i]
 
-    seq = Items()
+    seq = Items(items)
     rows = numpy.ones((20_000, 3))
 
     class Rows:
         def __array__(self, dtype=None, copy=None):
             return rows
+
+    texts = [t.isoformat() for t in items]
+    text_array = numpy.array(texts)
+    text_seq = Items(texts)
+
+    class Zone(datetime.tzinfo):
+        def utcoffset(self, dt):
+            time.sleep(0)
+            return datetime.timedelta(hours=2)
+
+    aware = datetime.datetime(2020, 5, 17, 8, 30, tzinfo=Zone())
 
     def loop(call):
         running.release()

@@ -97,17 +97,22 @@ class NoSuperInitDelta(TimeDelta):
 
 
 class FakeSequence:
-    # A sequence that claims any length and holds three instants.
-    def __init__(self, n):
+    # A sequence that claims any length and holds three items: instants, or the given ones.
+    def __init__(self, n, items=None):
         self.n = n
+        self.items = items or [DateTime(2000, 1, 1 + i) for i in range(3)]
 
     def __len__(self):
         return self.n
 
     def __getitem__(self, i):
         if 0 <= i < 3:
-            return DateTime(2000, 1, 1 + i)
+            return self.items[i]
         raise IndexError(i)
+
+
+def FakeTexts(n):
+    return FakeSequence(n, ["2000-01-01", "2000-01-02", "2000-01-03"])
 
 
 def nonfinite(t):
@@ -492,6 +497,16 @@ def test_array_builders_refuse_bad_input_with_a_clear_error():
     check(cases)
 
 
+def test_texts_refuse_absurd_sizes_cleanly():
+    if under_asan():
+        pytest.skip("AddressSanitizer aborts on a failed operator new instead of throwing")
+    cases = [
+        ("texts claiming 2**31 - 1 items", "DateTimeArray.from_isoformat(FakeTexts(I32_MAX))",
+         "MemoryError"),
+    ]  # fmt: skip
+    check(cases)
+
+
 def test_datetime64_builder_refuses_pandas_series_it_cannot_read_exactly():
     pytest.importorskip("pandas")
     zoned = "pd.Series(pd.date_range('2020-01-01', periods=3, tz='Europe/Paris'))"
@@ -510,6 +525,39 @@ def test_datetime64_builder_refuses_pandas_series_it_cannot_read_exactly():
          "OK DateTimeArray len=3"),
         ("series of objects", "A.from_datetime64(pd.Series([1, 'a']))",
          "TypeError: from_datetime64: values have dtype object, not datetime64"),
+    ]  # fmt: skip
+    check(cases)
+
+
+def test_text_entries_refuse_bad_input_cleanly():
+    cases = [
+        ("texts claiming 2**31 items", "DateTimeArray.from_isoformat(FakeTexts(2**31))",
+         "ValueError: DateTimeArray holds at most 2147483647 instants"),
+        ("texts claiming 2**62 items", "DateTimeArray.from_isoformat(FakeTexts(2**62))",
+         "ValueError: DateTimeArray holds at most"),
+        ("texts shorter than they claim", "DateTimeArray.from_isoformat(FakeTexts(10))",
+         "IndexError"),
+        ("texts as long as they claim", "DateTimeArray.from_isoformat(FakeTexts(3))",
+         "OK DateTimeArray len=3"),
+        ("instants for texts", "DateTimeArray.from_isoformat(FakeSequence(3))",
+         "TypeError: element 0 is tempyx.DateTime, not a str"),
+        ("an array for texts", "DateTimeArray.from_isoformat(linspace(a, b, 3))",
+         "TypeError: element 0 is tempyx.DateTime"),
+        ("a text of 10**7 characters", "DateTime.fromisoformat('2' * 10**7)", "ValueError"),
+        ("texts of 10**7 characters", "DateTimeArray.from_isoformat(['2' * 10**7] * 3)",
+         "ValueError: element 0"),
+        ("keyword", "DateTime.fromisoformat(text='2000-01-01')", "TypeError"),
+        ("no argument", "DateTimeArray.from_isoformat()", "TypeError"),
+        ("instant for a datetime", "DateTime.from_datetime(a)", "TypeError"),
+        ("datetime of the widest offset",
+         ("DateTime.from_datetime(__import__('datetime').datetime.max.replace(tzinfo="
+          "__import__('datetime').timezone(__import__('datetime').timedelta(hours=-23, minutes=-59))))"),
+         "OK DateTime 10000-1-1 23:58:59.999999000"),
+        ("text of the widest fields", "DateTime(*[I32_MIN] * 7).isoformat()", OK),
+        ("text of assigned extremes", "overwritten('hour', I32_MAX).isoformat()", OK),
+        ("datetime of the widest fields", "DateTime(*[I32_MIN] * 7).to_datetime()",
+         "ValueError: outside datetime's 1 to 9999"),
+        ("datetime of scribbled derived fields", "overwritten('jd_utc', nan).to_datetime()", OK),
     ]  # fmt: skip
     check(cases)
 
@@ -571,7 +619,8 @@ def test_subclass_instances_work_as_their_base():
 def test_instances_that_skipped_init_refuse_every_use():
     members = {
         "DateTime": DATETIME_FIELDS + FLOAT_FIELDS + [f"{m}()" for m in FRAME_METHODS]
-        + ["__repr__()", "__str__()", "__add__(days(1))", "__sub__(days(1))", "__sub__(a)"],
+        + ["__repr__()", "__str__()", "__add__(days(1))", "__sub__(days(1))", "__sub__(a)"]
+        + ["isoformat()", "to_datetime()"],
         "TimeDelta": DELTA_FIELDS + ["total_seconds()", "__repr__()", "__str__()"],
         "DateTimeArray": ["__len__()", "__getitem__(0)"] + [f"{m}()" for m in ARRAY_ACCESSORS],
     }  # fmt: skip
@@ -584,6 +633,7 @@ def test_instances_that_skipped_init_refuse_every_use():
         ("as linspace bound", "linspace(uninitialised(DateTime), b, 2)", "TypeError"),
         ("as arange step", "arange(a, b, uninitialised(TimeDelta))", "TypeError"),
         ("as array element", "DateTimeArray([uninitialised(DateTime)])", "TypeError"),
+        ("as datetime", "DateTime.from_datetime(uninitialised(DateTime))", "TypeError"),
         ("as sum operand", "a + uninitialised(TimeDelta)", "TypeError"),
         ("as difference operand", "a - uninitialised(DateTime)", "TypeError"),
         ("iterated", "list(uninitialised(DateTimeArray))", "TypeError"),

@@ -1,5 +1,6 @@
 """Memory stays flat over many rounds of every kind of call, the failing ones included."""
 
+import datetime
 import gc
 import os
 
@@ -31,6 +32,16 @@ class Raising:
         raise ValueError("no array")
 
 
+class RaisingZone(datetime.tzinfo):
+    def utcoffset(self, dt):
+        raise ValueError("no offset here")
+
+
+NAIVE = datetime.datetime(2020, 5, 17)
+AWARE = datetime.datetime(2020, 5, 17, 8, 30, tzinfo=datetime.timezone(datetime.timedelta(hours=2)))
+RAISING = datetime.datetime(2020, 5, 17, tzinfo=RaisingZone())
+
+
 def one_round(i):
     a = tempyx.DateTime(2000 + i % 50, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60, i)
     b = a + tempyx.TimeDelta(days=3, hours=5, nanoseconds=7)
@@ -50,6 +61,14 @@ def one_round(i):
         tempyx.DateTimeArray.from_jd([a.jd_utc, b.jd_utc], 1e-9),
         tempyx.DateTimeArray.from_fields(2000, 1, [1, 2, 3], i % 24),
     ]
+    iso = [a.isoformat(), "2016-12-31T23:59:60Z", "2020-05-17T08:30+02:00"]
+    read = [
+        tempyx.DateTime.fromisoformat(iso[0]),
+        tempyx.DateTimeArray.from_isoformat(iso),
+        tempyx.DateTimeArray.from_isoformat(np.array(iso)),
+        a.to_datetime(),
+        tempyx.DateTime.from_datetime(AWARE),
+    ]
     failures = 0
     for failing in (
         lambda: a + tempyx.years(2**31 - 1),  # OverflowError
@@ -65,13 +84,20 @@ def one_round(i):
         lambda: tempyx.DateTimeArray.from_jd([1.0, 2.0], [1.0, 2.0, 3.0]),  # ValueError
         lambda: tempyx.DateTimeArray.from_fields(2000, 1, [1, 2**40]),  # TypeError in the copy
         lambda: tempyx.DateTimeArray.from_fields(2000, 1, [1, 2**31 - 1], 24),  # OverflowError
+        lambda: tempyx.DateTime.fromisoformat("2020-13-01"),  # ValueError quoting the text
+        lambda: tempyx.DateTimeArray.from_isoformat(["2020-01-01", "x" * 100]),  # ValueError
+        lambda: tempyx.DateTimeArray.from_isoformat(np.array(["2020-01-01", "x"])),  # ValueError
+        lambda: tempyx.DateTimeArray.from_isoformat(["2020-01-01", 5]),  # TypeError
+        lambda: tempyx.DateTime.from_datetime(NAIVE),  # ValueError
+        lambda: tempyx.DateTime.from_datetime(RAISING),  # the tzinfo's ValueError
+        lambda: tempyx.DateTime(0, 1, 1).to_datetime(),  # ValueError
     ):
         try:
             failing()
         except (OverflowError, ValueError, IndexError, TypeError):
             failures += 1
-    assert failures == 13
-    return values, matrices, texts, converted, spans, arrays, built
+    assert failures == 20
+    return values, matrices, texts, converted, spans, arrays, built, read
 
 
 @linux_only("the resident size from /proc/self/statm")

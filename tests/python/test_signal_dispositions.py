@@ -103,12 +103,14 @@ def while_batches(send, calls):
         thread.join()
 
 
+TEXTS = [t.isoformat() for t in tempyx.linspace(a, b, 100_000)]
 BATCHES = [
     lambda: tempyx.linspace(a, b, 300_000),
     lambda: arr.itrf_to_j2000(),
     lambda: tempyx.linspace(a, b, 100_000).gast(),
     lambda: arr.np.itrf_to_j2000(),
     lambda: tempyx.DateTimeArray.from_jd(2451545.0, numpy.arange(100_000) / 7.0),
+    lambda: tempyx.DateTimeArray.from_isoformat(TEXTS),
 ]
 """
 
@@ -362,10 +364,13 @@ def test_a_process_forked_during_a_batch_keeps_the_dispositions_and_prompt_ctrl_
 
 # A profile hook sends SIGINT at the first Python call made while a batch
 # entry runs (a pause, the first import of NumPy, a sequence's __getitem__,
-# an argument's __index__ or __float__);
+# an argument's __index__ or __float__, a tzinfo's utcoffset);
 # the KeyboardInterrupt its handler raises comes out of the call, or right
 # after it, and is never lost.  A call that makes no Python call returns.
 PROFILE_HOOK = """
+import datetime
+
+
 class Sequence:
     def __init__(self, items):
         self.items = items
@@ -395,6 +400,15 @@ items = [big[i] for i in range(0, 200_000, 4)]
 # Stamps that take the builder milliseconds to copy under the lock (every
 # other one of a big-endian array), so that it pauses.
 stamps = numpy.arange(4_000_000).astype(">M8[s]")[::2]
+texts = [t.isoformat() for t in items]
+
+
+class Zone(datetime.tzinfo):
+    def utcoffset(self, dt):
+        return datetime.timedelta(hours=2)
+
+
+aware = datetime.datetime(2020, 5, 17, 8, 30, tzinfo=Zone())
 # Each entry as the function the library registers and its arguments, called
 # straight from the loop below: the only Python calls made while it runs are
 # the library's own.
@@ -413,6 +427,10 @@ entries = {
     "from_datetime64": (tempyx.DateTimeArray.from_datetime64, stamps),
     "from_jd(list)": (tempyx.DateTimeArray.from_jd, [2451545.0] * 1000),
     "from_fields": (tempyx.DateTimeArray.from_fields, 2000, 1, 1, 0, 0, numpy.arange(3_000)),
+    "from_isoformat(list)": (tempyx.DateTimeArray.from_isoformat, texts * 4),
+    "from_isoformat(sequence)": (tempyx.DateTimeArray.from_isoformat, Sequence(texts)),
+    "from_datetime(tzinfo)": (tempyx.DateTime.from_datetime, aware),
+    "from_isoformat(str)": (tempyx.DateTime.fromisoformat, "2020-05-17"),
 }
 state = {"inside": False, "sent": False}
 
@@ -457,5 +475,8 @@ def test_ctrl_c_raised_inside_the_librarys_python_calls_is_never_lost():
         "DateTime(year with __index__)",
         "jd_to_datetime(jd with __float__)",
         "from_datetime64",
+        "from_isoformat(list)",
+        "from_isoformat(sequence)",
+        "from_datetime(tzinfo)",
     ):
         assert f"{name} interrupted" in out, out

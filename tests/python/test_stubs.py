@@ -32,6 +32,8 @@ TYPE_TEXT = {
         "tuple[NDArray[np.float64], NDArray[np.float64]]"
     ),
     "dict[str, object]": "dict[str, datetime.date | int | float]",
+    # from_isoformat reads a sequence of str or a 1-D NumPy array of str.
+    "collections.abc.Sequence[str] | numpy.ndarray": "Sequence[str] | NDArray[np.str_]",
 }
 
 SIGNATURE = re.compile(r"^(?:\d+\. )?(\w+)\((.*)\) -> (.+)$")
@@ -42,8 +44,10 @@ def stub_type(runtime_text: str) -> str:
     return TYPE_TEXT.get(text, text)
 
 
-def runtime_signatures(func) -> list[tuple[list[tuple[str, str, str | None]], str]]:
-    """[(params after self as (name, stub type, default text)), stub return type] per overload."""
+def runtime_signatures(func) -> list[tuple[list[tuple[str, str, str | None]], str, int]]:
+    """[(params after self as (name, stub type, default text)), stub return type, number of
+    positional-only params] per overload.  Unnamed params (arg0, arg1, ...) and named ones
+    before a "/" are positional-only."""
     lines = [line for line in func.__doc__.splitlines() if SIGNATURE.match(line)]
     if lines[0].startswith(f"{func.__name__}(*args, **kwargs)"):
         lines = lines[1:]
@@ -51,12 +55,17 @@ def runtime_signatures(func) -> list[tuple[list[tuple[str, str, str | None]], st
     for line in lines:
         _, params, returns = SIGNATURE.match(line).groups()
         parsed = []
+        posonly = 0
         for param in filter(None, (p.strip() for p in params.split(", "))):
+            if param == "/":
+                posonly = len(parsed)
+                continue
             name, _, rest = param.partition(": ")
             annotation, _, default = rest.partition(" = ")
             if name != "self":
                 parsed.append((name, stub_type(annotation), default or None))
-        result.append((parsed, stub_type(returns)))
+        unnamed = [p for p in parsed if re.fullmatch(r"arg\d+", p[0])]
+        result.append((parsed, stub_type(returns), max(posonly, len(unnamed))))
     return result
 
 
@@ -124,14 +133,12 @@ def test_stub_signature_matches_the_module(scope, name, func):
     expected = runtime_signatures(func)
     nodes = SCOPES[scope][name]
     assert len(nodes) == len(expected), "overload count differs"
-    for node, (params, returns) in zip(nodes, expected, strict=True):
+    for node, (params, returns, runtime_posonly) in zip(nodes, expected, strict=True):
         stub_params, stub_returns, posonly = stub_signature(node)
         assert stub_returns == returns
         assert [p[1:] for p in stub_params] == [p[1:] for p in params]  # types, defaults
-        unnamed = [p for p in params if re.fullmatch(r"arg\d+", p[0])]
-        assert posonly == len(unnamed), "unnamed arguments must be positional-only"
-        named_runtime = [p[0] for p in params if p not in unnamed]
-        assert [p[0] for p in stub_params[posonly:]] == named_runtime
+        assert posonly == runtime_posonly, "positional-only where the module has them"
+        assert [p[0] for p in stub_params[posonly:]] == [p[0] for p in params[posonly:]]
 
 
 @pytest.mark.parametrize(

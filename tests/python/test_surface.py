@@ -5,6 +5,7 @@ from tempyx_names import (
     ARRAY_BUILDERS,
     ARRAY_FLOAT_ACCESSORS,
     ARRAY_MATRIX_ACCESSORS,
+    ARRAY_TEXT_ENTRIES,
     ARRAYS_OUT_ARRAY_ENTRIES,
     ARRAYS_OUT_DATETIME_ENTRIES,
     ARRAYS_OUT_MODULE_ENTRIES,
@@ -12,6 +13,7 @@ from tempyx_names import (
     CLASSES,
     DATETIME_FLOAT_FIELDS,
     DATETIME_MATRIX_METHODS,
+    DATETIME_TEXT_ENTRIES,
     DURATION_FIELDS,
     EARTH_ORIENTATION_FIELDS,
     JULIAN_DATES,
@@ -35,6 +37,8 @@ CLASS_ORDER = {
         "__add__",
         *JULIAN_DATES,
         *DATETIME_MATRIX_METHODS,
+        # ISO 8601 text and Python datetime
+        *DATETIME_TEXT_ENTRIES,
         *ARRAYS_OUT_DATETIME_ENTRIES,
     ],
     "TimeDelta": ["__init__", *DURATION_FIELDS, "total_seconds", "__repr__", "__str__"],
@@ -45,6 +49,8 @@ CLASS_ORDER = {
         *ARRAY_FLOAT_ACCESSORS,
         *ARRAY_MATRIX_ACCESSORS,
         *ARRAY_BUILDERS,
+        # ISO 8601 text
+        *ARRAY_TEXT_ENTRIES,
         *ARRAYS_OUT_ARRAY_ENTRIES,
     ],
 }
@@ -182,6 +188,29 @@ def test_array_builders_are_static_methods_with_signature_and_docstring(name, pa
     assert blank == "" and text.strip()
 
 
+# ISO 8601 text and Python datetime: each with a docstring after its signature.
+@pytest.mark.parametrize(
+    ("obj", "signature"),
+    [
+        (D.from_datetime, "from_datetime(dt: datetime.datetime, /) -> tempyx.DateTime"),
+        (D.to_datetime, "to_datetime(self: tempyx.DateTime) -> datetime.datetime"),
+        (D.fromisoformat, "fromisoformat(text: str, /) -> tempyx.DateTime"),
+        (D.isoformat, "isoformat(self: tempyx.DateTime) -> str"),
+        (
+            A.from_isoformat,
+            (
+                "from_isoformat(texts: collections.abc.Sequence[str] | numpy.ndarray, /) "
+                "-> tempyx.DateTimeArray"
+            ),
+        ),
+    ],
+)
+def test_text_entry_signature_and_docstring(obj, signature):
+    head, blank, doc = obj.__doc__.partition("\n\n")
+    assert head == signature
+    assert blank and len(doc) > 100
+
+
 def test_sub_lists_both_overloads_in_registration_order():
     assert D.__sub__.__doc__ == (
         "__sub__(*args, **kwargs)\n"
@@ -203,6 +232,9 @@ def test_sub_lists_both_overloads_in_registration_order():
         lambda: tempyx.days(n=1),
         lambda: D(2024, 1, 1).__add__(other=tempyx.days(1)),
         lambda: A([D(2024, 1, 1)]).__getitem__(index=0),
+        lambda: D.fromisoformat(text="2020-01-01"),
+        lambda: A.from_isoformat(texts=["2020-01-01"]),
+        lambda: D.from_datetime(dt=D(2020, 1, 1).to_datetime()),
     ],
 )
 def test_operands_are_positional_only(call):

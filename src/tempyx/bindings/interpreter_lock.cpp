@@ -107,6 +107,27 @@ PyObject* sequence_item(PyObject* sequence, Py_ssize_t i) {
   return item;
 }
 
+Py_ssize_t sequence_size(PyObject* sequence) {
+  if (PyList_CheckExact(sequence) || PyTuple_CheckExact(sequence)) {
+    return PySequence_Size(sequence);
+  }
+  Py_ssize_t size = -1;
+  handed_over([sequence, &size] { size = PySequence_Size(sequence); });
+  return size;
+}
+
+PyObject* attribute_of(PyObject* object, const char* name) {
+  PyObject* value = nullptr;
+  handed_over([object, name, &value] { value = PyObject_GetAttrString(object, name); });
+  return value;
+}
+
+PyObject* call_method(PyObject* object, const char* name) {
+  PyObject* result = nullptr;
+  handed_over([object, name, &result] { result = PyObject_CallMethod(object, name, nullptr); });
+  return result;
+}
+
 bool Pauses::pause() {
   // The call is where the interpreter may hand the lock over, and so where
   // it may end the thread (under finalisation).

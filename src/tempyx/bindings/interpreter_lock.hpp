@@ -128,6 +128,20 @@ PyObject* import_module(const char* name);
 // the lock held.
 PyObject* sequence_item(PyObject* sequence, Py_ssize_t i);
 
+// The length of a sequence (PySequence_Size), or -1 with the Python
+// exception set.  A sequence other than a list or a tuple may run Python
+// code (its __len__), where the interpreter may end the thread; such a
+// thread stops inside (platform::call_or_park).  Called with the lock held.
+Py_ssize_t sequence_size(PyObject* sequence);
+
+// The attribute `name` of object (PyObject_GetAttrString), and the result of
+// calling object.name() without arguments: a new reference, or null with
+// the Python exception set.  Either may run Python code (a property, a
+// user's tzinfo), where the interpreter may end the thread; such a thread
+// stops inside (platform::call_or_park).  Called with the lock held.
+PyObject* attribute_of(PyObject* object, const char* name);
+PyObject* call_method(PyObject* object, const char* name);
+
 // Thrown through native code that runs without the lock when a signal
 // handler raised; the handler's exception stays set in the thread state.
 struct Interrupted {};

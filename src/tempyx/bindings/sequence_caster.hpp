@@ -32,7 +32,7 @@ struct type_caster<std::vector<tempyx::DateTime>>
     if (!isinstance<sequence>(src) || isinstance<bytes>(src) || isinstance<str>(src)) {
       return false;
     }
-    const Py_ssize_t n = PySequence_Size(src.ptr());
+    const Py_ssize_t n = tempyx::bindings::sequence_size(src.ptr());
     if (n < 0) throw error_already_set();
     value.clear();
     value.reserve(static_cast<size_t>(n));

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "tempyx/time/checked.hpp"
+#include "tempyx/time/datetime.hpp"
 
 namespace tempyx {
 
@@ -353,5 +354,25 @@ int64_t nanoseconds_exactly(double fraction, double error) {
 }
 
 }  // namespace
+
+
+int32_t days_in_month(int64_t year, int32_t month) noexcept {
+  static constexpr int32_t LENGTHS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return LENGTHS[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+DayAndNanosecond label_of(const DateTime& t) noexcept {
+  using detail::floor_div;
+  // A whole number of days: the day part is a half-integer below 2^53.
+  const auto day = static_cast<int64_t>(detail::julian_day_part(t) - JD_UNIX_EPOCH);
+  const int64_t seconds =
+      detail::clock_seconds(t) + floor_div(t.nanosecond, NANOSECONDS_PER_SECOND);
+  const int64_t nanosecond =
+      t.nanosecond - floor_div(t.nanosecond, NANOSECONDS_PER_SECOND) * NANOSECONDS_PER_SECOND;
+  const int64_t days = floor_div(seconds, SECONDS_PER_DAY_EXACT);
+  const int64_t second_of_day = seconds - days * SECONDS_PER_DAY_EXACT;
+  return {day + days, second_of_day * NANOSECONDS_PER_SECOND + nanosecond};
+}
 
 }  // namespace tempyx

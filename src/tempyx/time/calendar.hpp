@@ -11,6 +11,8 @@
 
 namespace tempyx {
 
+struct DateTime;
+
 constexpr int64_t NANOSECONDS_PER_SECOND = 1000000000;
 constexpr int64_t SECONDS_PER_DAY_EXACT = 86400;
 constexpr int64_t NANOSECONDS_PER_DAY = SECONDS_PER_DAY_EXACT * NANOSECONDS_PER_SECOND;
@@ -62,6 +64,11 @@ bool fits_year_field(int64_t year) noexcept;
 // unwritten, where the year does not fit an int32 (fits_year_field).
 bool calendar_fields_of(int64_t days, int64_t nanosecond_of_day, CalendarFields& fields) noexcept;
 
+// Days in the given month (1 to 12) of the proleptic Gregorian calendar: a
+// year divisible by 4 is a leap year unless it is a century year not
+// divisible by 400 (so are 0, -4 and -400; -100 is not).
+int32_t days_in_month(int64_t year, int32_t month) noexcept;
+
 // A UTC label as whole days since 1970-01-01 (negative before it) and
 // nanoseconds into that day, 0 <= nanosecond_of_day < NANOSECONDS_PER_DAY.
 struct DayAndNanosecond {
@@ -112,5 +119,14 @@ bool label_of_ticks(int64_t ticks, TickUnit unit, DayAndNanosecond& label) noexc
 // integers.  False when either part is not finite or the sum lies 2^40
 // days or more from 0 (beyond every year of an instant).
 bool label_of_julian_date(double jd1, double jd2, DayAndNanosecond& label) noexcept;
+
+// The label that a record's seven calendar fields denote, normalised, exactly
+// for every int32 field: the day of the Julian day part that the set-up forms
+// from them (detail::julian_day_part: a day past the month's end, month 13 or
+// month 0 count on from the given month and year, as the record's Julian
+// date does), moved by the clock fields, which may be negative or, once a
+// script has assigned them, past their carry.  civil_from_days and
+// clock_of_day give its fields.
+DayAndNanosecond label_of(const DateTime& t) noexcept;
 
 }  // namespace tempyx

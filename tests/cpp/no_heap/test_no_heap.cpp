@@ -13,6 +13,7 @@
 #include "tempyx/frames/nutation.hpp"
 #include "tempyx/time/array_writers.hpp"
 #include "tempyx/time/datetime.hpp"
+#include "tempyx/time/iso8601.hpp"
 #include "tempyx/time/julian_date.hpp"
 #include "tempyx/time/timedelta.hpp"
 
@@ -197,6 +198,27 @@ TEST(NoHeap, WritersOfManyInstantsAllocateNothing) {
     tempyx::itrf_to_teme_in_place(records, 7, position, velocity);
     keep(position);
     keep(records[0].teme_to_itrf(tempyx::StateVector{{7000, 0, 0}, {0, 7.5, 0}}));
+  });
+  EXPECT_EQ(count, 0);
+}
+
+TEST(NoHeap, ReadingAndWritingIso8601TextAllocatesNothing) {
+  const char* const texts[] = {"2020-05-17T06:30:15.123456789Z",
+                               "2017-01-01T00:59:60.5+01:00",
+                               "-0044-03-15",
+                               "+2147483647-12-31T23:59:59Z",
+                               "2020-02-30",
+                               "not a date"};
+  const DateTime t(2024, 1, 32, -1, 0, 0, -5);
+  const long count = allocations_in([&] {
+    for (const char* text : texts) {
+      tempyx::CalendarFields fields{};
+      keep(tempyx::parse_iso8601(text, fields));
+      keep(fields);
+    }
+    char out[tempyx::ISO8601_MAX_LENGTH];
+    keep(tempyx::write_iso8601(t, out));
+    keep(out);
   });
   EXPECT_EQ(count, 0);
 }
