@@ -5,7 +5,6 @@
 #include "tempyx/frames/state_vectors.hpp"
 #include "tempyx/platform/memory.hpp"
 #include "tempyx/time/calendar.hpp"
-#include "tempyx/time/checked.hpp"
 #include "tempyx/time/datetime_array.hpp"
 
 namespace tempyx {
@@ -26,34 +25,6 @@ bool poll_due(size_t i) { return (i + 1) % POLL_INTERVAL == 0; }
 // those reads, so the one PREFETCH_DISTANCE records ahead is requested
 // first.
 constexpr size_t PREFETCH_DISTANCE = 16;
-
-// Whole seconds from 1970-01-01 0h to the second of t's label, and the
-// nanoseconds into it (0 .. 10^9 - 1).  The day count is at most about 8e11
-// in magnitude for int32 fields (julian_day_part's is a whole number and a
-// half there, so its subtraction is exact), and every product and sum below
-// fits in 64 bits.
-struct UnixSeconds {
-  int64_t seconds;
-  int64_t nanoseconds;
-};
-
-// Days from 1970-01-01 to 0h of day 0 of t's month plus t.day: the day count
-// of julian_day_part, by the integer calendar for months 1 to 12 (the two
-// agree there for every year and day, and the integers cost less).
-int64_t label_days(const DateTime& t) {
-  if (t.month >= 1 && t.month <= 12) return days_from_civil(t.year, t.month, t.day);
-  return static_cast<int64_t>(detail::julian_day_part(t) - JD_UNIX_EPOCH);
-}
-
-UnixSeconds unix_seconds(const DateTime& t) {
-  const int64_t days = label_days(t);
-  const int64_t seconds = days * SECONDS_PER_DAY_EXACT + detail::clock_seconds(t) +
-                          detail::floor_div(t.nanosecond, NANOSECONDS_PER_SECOND);
-  const int64_t nanoseconds =
-      t.nanosecond -
-      detail::floor_div(t.nanosecond, NANOSECONDS_PER_SECOND) * NANOSECONDS_PER_SECOND;
-  return {seconds, nanoseconds};
-}
 
 // The state vectors of records[begin .. begin + count), count <= GROUP, by
 // `transform` (teme_to_itrf_state or itrf_to_teme_state), in place.
@@ -107,21 +78,27 @@ void write_matrices(const DateTime* records, size_t count,
 }
 
 bool unix_nanoseconds(const DateTime& t, int64_t& out) noexcept {
-  const UnixSeconds u = unix_seconds(t);
+  // Whole seconds from 1970-01-01 0h to the second of t's label, and the
+  // nanoseconds into it: the day count is at most about 8e11 in magnitude
+  // for int32 fields, so every product and sum below fits in 64 bits.
+  const DayAndNanosecond label = label_of(t);
+  const int64_t seconds =
+      label.days * SECONDS_PER_DAY_EXACT + label.nanosecond_of_day / NANOSECONDS_PER_SECOND;
+  const int64_t nanoseconds = label.nanosecond_of_day % NANOSECONDS_PER_SECOND;
   // The range's ends in whole seconds and nanoseconds into them.
   constexpr int64_t LAST_SECOND = UNIX_NANOSECONDS_MAX / NANOSECONDS_PER_SECOND;
   constexpr int64_t LAST_NANOSECONDS = UNIX_NANOSECONDS_MAX % NANOSECONDS_PER_SECOND;
   constexpr int64_t FIRST_SECOND = -LAST_SECOND - 1;
   constexpr int64_t FIRST_NANOSECONDS = NANOSECONDS_PER_SECOND - LAST_NANOSECONDS;
-  if (u.seconds > LAST_SECOND || (u.seconds == LAST_SECOND && u.nanoseconds > LAST_NANOSECONDS))
+  if (seconds > LAST_SECOND || (seconds == LAST_SECOND && nanoseconds > LAST_NANOSECONDS))
     return false;
-  if (u.seconds < FIRST_SECOND || (u.seconds == FIRST_SECOND && u.nanoseconds < FIRST_NANOSECONDS))
+  if (seconds < FIRST_SECOND || (seconds == FIRST_SECOND && nanoseconds < FIRST_NANOSECONDS))
     return false;
   // Below zero, (seconds + 1) * 10^9 stays in range where seconds * 10^9
   // would not (at the first second).
-  out = u.seconds >= 0
-            ? u.seconds * NANOSECONDS_PER_SECOND + u.nanoseconds
-            : (u.seconds + 1) * NANOSECONDS_PER_SECOND + (u.nanoseconds - NANOSECONDS_PER_SECOND);
+  out = seconds >= 0
+            ? seconds * NANOSECONDS_PER_SECOND + nanoseconds
+            : (seconds + 1) * NANOSECONDS_PER_SECOND + (nanoseconds - NANOSECONDS_PER_SECOND);
   return true;
 }
 

@@ -355,7 +355,6 @@ int64_t nanoseconds_exactly(double fraction, double error) {
 
 }  // namespace
 
-
 int32_t days_in_month(int64_t year, int32_t month) noexcept {
   static constexpr int32_t LENGTHS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
@@ -364,8 +363,13 @@ int32_t days_in_month(int64_t year, int32_t month) noexcept {
 
 DayAndNanosecond label_of(const DateTime& t) noexcept {
   using detail::floor_div;
-  // A whole number of days: the day part is a half-integer below 2^53.
-  const auto day = static_cast<int64_t>(detail::julian_day_part(t) - JD_UNIX_EPOCH);
+  // The day of julian_day_part, by the integer calendar for months 1 to 12
+  // (the two agree there for every year and day, and the integers cost
+  // less); otherwise from the day part itself, a half-integer below 2^53
+  // whose difference with the epoch is exact.
+  const int64_t day = t.month >= 1 && t.month <= 12
+                          ? days_from_civil(t.year, t.month, t.day)
+                          : static_cast<int64_t>(detail::julian_day_part(t) - JD_UNIX_EPOCH);
   const int64_t seconds =
       detail::clock_seconds(t) + floor_div(t.nanosecond, NANOSECONDS_PER_SECOND);
   const int64_t nanosecond =
