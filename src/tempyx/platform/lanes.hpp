@@ -15,9 +15,17 @@
 //   TEMPYX_FOR_CPU_DEFAULT,     the base and AVX2 (or FMA) versions of a function
 //   TEMPYX_FOR_CPU_AVX2,        defined twice under one name (only with
 //   TEMPYX_FOR_CPU_FMA          multiversioning)
-//   Lanes4                      four doubles, one instant each, with lane-wise
+//   LANES                       the lane count: instants computed together
+//   Lanes4                      LANES doubles, one instant each, with lane-wise
 //                               + - * / and unary -: the GCC/clang vector
 //                               extension where present, else four plain doubles
+//   Int32Lanes                  LANES int32 values, one instant each
+//   lane, set_lane              one lane's value of a double or a Lanes4 (a double
+//                               has one lane), so that a template computes one
+//                               instant or LANES with the same code
+//   floor, truncate_to_int32,   lane-wise std::floor, conversion toward zero to
+//   to_double, select_less,     int32 and back, a < b ? x : y, and the lanes
+//   finite_nonzero              whose values are all finite and not zero
 //   SeriesLanes, SERIES_LANES   the lanes a long evaluation takes per pass: Lanes4
 //                               with the vector extension, else two plain doubles
 //   TEMPYX_UNROLLED_SERIES      1 where the nutation series is unrolled over its
@@ -33,6 +41,7 @@
 // computed alone, bit for bit, on every form.
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -165,12 +174,144 @@ using SeriesLanes = PlainLanes<2>;
 constexpr int SERIES_LANES = sizeof(SeriesLanes) / sizeof(double);
 static_assert(LANES % SERIES_LANES == 0, "whole passes");
 
-// Bit j set where lane j of every x[0 .. N - 1] is finite and not zero
-// (NaN is neither).
-template <int N>
-TEMPYX_INLINE unsigned finite_nonzero_lanes(const Lanes4 (&x)[N]) {
+// One lane's value: a double is its own single lane.  The lanes are read and
+// written by value (a vector extension's element has no address).
+TEMPYX_INLINE double lane(double x, int) { return x; }
+TEMPYX_INLINE void set_lane(double& x, int, double value) { x = value; }
+
+template <typename V>
+TEMPYX_INLINE double lane(const V& x, int j) {
+  return x[j];
+}
+
+template <typename V>
+TEMPYX_INLINE void set_lane(V& x, int j, double value) {
+  x[j] = value;
+}
+
+// Lanes in a double and in a lane type.
+template <typename V>
+constexpr int LANES_OF = sizeof(V) / sizeof(double);
+
 #if TEMPYX_VECTOR_EXTENSION
-  typedef long long Mask4 __attribute__((vector_size(LANES * sizeof(long long))));
+typedef int32_t Int32Lanes __attribute__((vector_size(LANES * sizeof(int32_t))));
+typedef long long Mask4 __attribute__((vector_size(LANES * sizeof(long long))));
+#else
+struct Int32Lanes {
+  int32_t lane[LANES];
+  int32_t& operator[](int j) { return lane[j]; }
+  const int32_t& operator[](int j) const { return lane[j]; }
+};
+#endif
+
+// std::floor(x), bit for bit (a negative zero too), inline: below 2^52 the
+// conversion to int64 truncates exactly and one step down corrects a
+// negative fraction; larger, infinite and NaN values go to std::floor.
+TEMPYX_INLINE double floor(double x) {
+  if (!(std::fabs(x) < 0x1p52)) return std::floor(x);
+  const double truncated = static_cast<double>(static_cast<int64_t>(x));
+  if (truncated == x) return x;
+  return truncated > x ? truncated - 1 : truncated;
+}
+
+TEMPYX_INLINE void floor(double x, double& out) { out = floor(x); }
+
+// Lane by lane, the same values.  With the vector extension, in plain lane
+// arithmetic (the compilers take a loop of std::floor into one call per
+// lane): below 2^52, (|x| + 2^52) - 2^52 is |x| rounded to the nearest
+// integer, exactly; with x's sign, that is n, and floor(x) = n - (n > x ? 1 :
+// 0), a zero keeping x's sign.  Larger magnitudes, infinities and NaN are
+// their own floor.
+TEMPYX_INLINE void floor(const Lanes4& x, Lanes4& out) {
+#if TEMPYX_VECTOR_EXTENSION
+  Mask4 bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  constexpr long long SIGN = std::numeric_limits<long long>::min();
+  const Mask4 magnitude_bits = bits & ~SIGN;
+  Lanes4 magnitude;
+  std::memcpy(&magnitude, &magnitude_bits, sizeof magnitude);
+  const Lanes4 rounded = (magnitude + 0x1p52) - 0x1p52;
+  Mask4 rounded_bits;
+  std::memcpy(&rounded_bits, &rounded, sizeof rounded_bits);
+  rounded_bits |= bits & SIGN;
+  Lanes4 n;
+  std::memcpy(&n, &rounded_bits, sizeof n);
+  const Mask4 above = n > x;  // all ones where n exceeds x
+  Lanes4 one_where_above;
+  const Lanes4 one = Lanes4{} + 1.0;
+  Mask4 one_bits;
+  std::memcpy(&one_bits, &one, sizeof one_bits);
+  one_bits &= above;
+  std::memcpy(&one_where_above, &one_bits, sizeof one_where_above);
+  const Lanes4 small = n - one_where_above;
+  const Mask4 is_small = magnitude < 0x1p52;
+  Mask4 small_bits;
+  std::memcpy(&small_bits, &small, sizeof small_bits);
+  const Mask4 out_bits = (small_bits & is_small) | (bits & ~is_small);
+  std::memcpy(&out, &out_bits, sizeof out);
+#else
+  for (int j = 0; j < LANES; ++j) floor(x[j], out[j]);
+#endif
+}
+
+// The conversion toward zero to int32, lane by lane; every value must be
+// within the int32 range.
+TEMPYX_INLINE void truncate_to_int32(double x, int32_t& out) { out = static_cast<int32_t>(x); }
+
+TEMPYX_INLINE void truncate_to_int32(const Lanes4& x, Int32Lanes& out) {
+#if TEMPYX_VECTOR_EXTENSION
+  out = __builtin_convertvector(x, Int32Lanes);
+#else
+  for (int j = 0; j < LANES; ++j) out[j] = static_cast<int32_t>(x[j]);
+#endif
+}
+
+// int32 to double, exactly, lane by lane.
+TEMPYX_INLINE void to_double(int32_t x, double& out) { out = x; }
+
+TEMPYX_INLINE void to_double(const Int32Lanes& x, Lanes4& out) {
+#if TEMPYX_VECTOR_EXTENSION
+  out = __builtin_convertvector(x, Lanes4);
+#else
+  for (int j = 0; j < LANES; ++j) out[j] = x[j];
+#endif
+}
+
+// out = a < b ? x : y, lane by lane.
+TEMPYX_INLINE void select_less(double a, double b, double x, double y, double& out) {
+  out = a < b ? x : y;
+}
+
+TEMPYX_INLINE void select_less(const Lanes4& a, const Lanes4& b, const Lanes4& x, const Lanes4& y,
+                               Lanes4& out) {
+#if TEMPYX_VECTOR_EXTENSION
+  const Mask4 less = a < b;
+  Mask4 x_bits;
+  Mask4 y_bits;
+  std::memcpy(&x_bits, &x, sizeof x_bits);
+  std::memcpy(&y_bits, &y, sizeof y_bits);
+  const Mask4 out_bits = (x_bits & less) | (y_bits & ~less);
+  std::memcpy(&out, &out_bits, sizeof out);
+#else
+  for (int j = 0; j < LANES; ++j) out[j] = a[j] < b[j] ? x[j] : y[j];
+#endif
+}
+
+// Bit j set where lane j of every x[0 .. N - 1] is finite and not zero
+// (NaN is neither); a double has lane 0 only.
+template <int N>
+TEMPYX_INLINE unsigned finite_nonzero(const double (&x)[N]) {
+  unsigned ok = 1;
+  for (int k = 0; k < N; ++k) {
+    const double magnitude = std::fabs(x[k]);
+    if (!(magnitude > 0 && magnitude <= std::numeric_limits<double>::max())) ok = 0;
+  }
+  return ok;
+}
+
+template <int N>
+TEMPYX_INLINE unsigned finite_nonzero(const Lanes4 (&x)[N]) {
+#if TEMPYX_VECTOR_EXTENSION
   Mask4 ok = Mask4{} == Mask4{};  // every lane true
   for (int k = 0; k < N; ++k) {
     Mask4 bits;

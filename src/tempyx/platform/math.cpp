@@ -178,55 +178,8 @@ void sin_cos_portable(const double* x, double* s, double* c, int count) {
   }
 }
 
-void sin4_portable(const double (&x)[LANES], double (&out)[LANES]) {
-  double unused[LANES];
-  sin_cos_portable(x, out, unused, LANES);
-}
-
-void cos_sin4_portable(const double (&a)[LANES], const double (&b)[LANES], double (&cos_a)[LANES],
-                       double (&sin_b)[LANES]) {
-  double x[2 * LANES];
-  double s[2 * LANES];
-  double c[2 * LANES];
-  for (int j = 0; j < LANES; ++j) {
-    x[j] = a[j];
-    x[LANES + j] = b[j];
-  }
-  sin_cos_portable(x, s, c, 2 * LANES);
-  for (int j = 0; j < LANES; ++j) {
-    cos_a[j] = c[j];
-    sin_b[j] = s[LANES + j];
-  }
-}
-
-void cos4_portable(const double (&x)[LANES], double (&out)[LANES]) {
-  double unused[LANES];
-  sin_cos_portable(x, unused, out, LANES);
-}
-
 #ifdef TEMPYX_HAVE_LIBMVEC
 static_assert(LANES == 4, "libmvec's AVX2 sine and cosine take four doubles");
-
-// Chosen once per process by the CPU (function multiversioning).
-// External linkage, so that clang does not take the AVX2 versions for unused
-// functions.
-TEMPYX_FOR_CPU_DEFAULT void sin4_for_cpu(const double (&x)[LANES], double (&out)[LANES]) {
-  sin4_portable(x, out);
-}
-
-TEMPYX_FOR_CPU_DEFAULT void cos4_for_cpu(const double (&x)[LANES], double (&out)[LANES]) {
-  cos4_portable(x, out);
-}
-
-TEMPYX_FOR_CPU_DEFAULT void cos_sin4_for_cpu(const double (&a)[LANES], const double (&b)[LANES],
-                                             double (&cos_a)[LANES], double (&sin_b)[LANES]) {
-  cos_sin4_portable(a, b, cos_a, sin_b);
-}
-
-TEMPYX_FOR_CPU_DEFAULT void sin_cos4_for_cpu(const double (&x)[LANES], double (&s)[LANES],
-                                             double (&c)[LANES]) {
-  sin_cos_portable(x, s, c, LANES);
-}
 
 // Angles up to SMALL_ANGLE in magnitude (zero excepted) take their sine and
 // cosine from the Taylor series below rather than from libmvec: several
@@ -269,7 +222,8 @@ TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE __m256d small_lanes(__m256d x) {
 // Each lane from series(x) where its angle is small, from libmvec elsewhere;
 // libmvec is called only when some lane needs it.
 template <__m256d (*Series)(__m256d), __m256d (*Libmvec)(__m256d)>
-TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE void lanes_avx2(const double (&x)[LANES], double (&out)[LANES]) {
+TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE void refined_lanes(const double (&x)[LANES],
+                                                     double (&out)[LANES]) {
   const __m256d v = _mm256_loadu_pd(x);
   const __m256d small = small_lanes(v);
   const int mask = _mm256_movemask_pd(small);
@@ -282,51 +236,64 @@ TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE void lanes_avx2(const double (&x)[LANES], doub
   }
 }
 
-TEMPYX_FOR_CPU_AVX2 void sin4_for_cpu(const double (&x)[LANES], double (&out)[LANES]) {
-  lanes_avx2<sin_small, _ZGVdN4v_sin>(x, out);
+TEMPYX_FOR_CPU_AVX2 void refined_sin4(const double (&x)[LANES], double (&s)[LANES]) {
+  refined_lanes<sin_small, _ZGVdN4v_sin>(x, s);
 }
 
-TEMPYX_FOR_CPU_AVX2 void cos4_for_cpu(const double (&x)[LANES], double (&out)[LANES]) {
-  lanes_avx2<cos_small, _ZGVdN4v_cos>(x, out);
+TEMPYX_FOR_CPU_AVX2 void refined_cos4(const double (&x)[LANES], double (&c)[LANES]) {
+  refined_lanes<cos_small, _ZGVdN4v_cos>(x, c);
 }
 
-TEMPYX_FOR_CPU_AVX2 void cos_sin4_for_cpu(const double (&a)[LANES], const double (&b)[LANES],
-                                          double (&cos_a)[LANES], double (&sin_b)[LANES]) {
-  lanes_avx2<cos_small, _ZGVdN4v_cos>(a, cos_a);
-  lanes_avx2<sin_small, _ZGVdN4v_sin>(b, sin_b);
-}
-
-TEMPYX_FOR_CPU_AVX2 void sin_cos4_for_cpu(const double (&x)[LANES], double (&s)[LANES],
+TEMPYX_FOR_CPU_AVX2 void refined_sin_cos4(const double (&x)[LANES], double (&s)[LANES],
                                           double (&c)[LANES]) {
-  lanes_avx2<sin_small, _ZGVdN4v_sin>(x, s);
-  lanes_avx2<cos_small, _ZGVdN4v_cos>(x, c);
-}
-#else
-void sin4_for_cpu(const double (&x)[LANES], double (&out)[LANES]) { sin4_portable(x, out); }
-
-void cos4_for_cpu(const double (&x)[LANES], double (&out)[LANES]) { cos4_portable(x, out); }
-
-void sin_cos4_for_cpu(const double (&x)[LANES], double (&s)[LANES], double (&c)[LANES]) {
-  sin_cos_portable(x, s, c, LANES);
-}
-
-void cos_sin4_for_cpu(const double (&a)[LANES], const double (&b)[LANES], double (&cos_a)[LANES],
-                      double (&sin_b)[LANES]) {
-  cos_sin4_portable(a, b, cos_a, sin_b);
+  refined_lanes<sin_small, _ZGVdN4v_sin>(x, s);
+  refined_lanes<cos_small, _ZGVdN4v_cos>(x, c);
 }
 #endif
 
-void sin_cos4(const double (&x)[LANES], double (&s)[LANES], double (&c)[LANES]) {
-  sin_cos4_for_cpu(x, s, c);
+// Chosen once per process by the CPU where the build has libmvec (external
+// linkage, so that clang does not take the AVX2 versions for unused
+// functions), else the portable form.  The versions carry their own names,
+// called from sin_of and cos_of below: a caller in another file would bind
+// to the base version alone.
+#ifdef TEMPYX_HAVE_LIBMVEC
+TEMPYX_FOR_CPU_DEFAULT
+#endif
+double sin_of_for_cpu(double x) {
+  double s;
+  double c;
+  sin_cos_portable(&x, &s, &c, 1);
+  return s;
 }
 
-void cos_sin4(const double (&a)[LANES], const double (&b)[LANES], double (&cos_a)[LANES],
-              double (&sin_b)[LANES]) {
-  cos_sin4_for_cpu(a, b, cos_a, sin_b);
+#ifdef TEMPYX_HAVE_LIBMVEC
+TEMPYX_FOR_CPU_DEFAULT
+#endif
+double cos_of_for_cpu(double x) {
+  double s;
+  double c;
+  sin_cos_portable(&x, &s, &c, 1);
+  return c;
 }
 
-void sin4(const double (&x)[LANES], double (&out)[LANES]) { sin4_for_cpu(x, out); }
+#ifdef TEMPYX_HAVE_LIBMVEC
+TEMPYX_FOR_CPU_AVX2 double sin_of_for_cpu(double x) {
+  const double lanes[LANES] = {x, x, x, x};
+  double out[LANES];
+  refined_sin4(lanes, out);
+  return out[0];
+}
 
-void cos4(const double (&x)[LANES], double (&out)[LANES]) { cos4_for_cpu(x, out); }
+TEMPYX_FOR_CPU_AVX2 double cos_of_for_cpu(double x) {
+  const double lanes[LANES] = {x, x, x, x};
+  double out[LANES];
+  refined_cos4(lanes, out);
+  return out[0];
+}
+#endif
+
+double sin_of(double x) { return sin_of_for_cpu(x); }
+
+double cos_of(double x) { return cos_of_for_cpu(x); }
 
 }  // namespace tempyx::platform
