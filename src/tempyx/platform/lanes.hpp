@@ -204,6 +204,28 @@ struct Int32Lanes {
 };
 #endif
 
+#if TEMPYX_VECTOR_EXTENSION
+// The bits of the lanes as integers, and back.
+TEMPYX_INLINE void as_bits(const Lanes4& x, Mask4& bits) { std::memcpy(&bits, &x, sizeof bits); }
+TEMPYX_INLINE void from_bits(const Mask4& bits, Lanes4& x) { std::memcpy(&x, &bits, sizeof x); }
+
+// Lane j of x where lane j of mask is all ones, of y where it is zero.
+TEMPYX_INLINE void select(const Mask4& mask, const Lanes4& x, const Lanes4& y, Lanes4& out) {
+  Mask4 x_bits;
+  Mask4 y_bits;
+  as_bits(x, x_bits);
+  as_bits(y, y_bits);
+  from_bits((x_bits & mask) | (y_bits & ~mask), out);
+}
+
+// |x| lane by lane.
+TEMPYX_INLINE void magnitude(const Lanes4& x, Lanes4& out) {
+  Mask4 bits;
+  as_bits(x, bits);
+  from_bits(bits & std::numeric_limits<long long>::max(), out);
+}
+#endif
+
 // std::floor(x), bit for bit (a negative zero too), inline: below 2^52 the
 // conversion to int64 truncates exactly and one step down corrects a
 // negative fraction; larger, infinite and NaN values go to std::floor.
@@ -216,41 +238,28 @@ TEMPYX_INLINE double floor(double x) {
 
 TEMPYX_INLINE void floor(double x, double& out) { out = floor(x); }
 
-// Lane by lane, the same values.  With the vector extension, in plain lane
-// arithmetic (the compilers take a loop of std::floor into one call per
-// lane): below 2^52, (|x| + 2^52) - 2^52 is |x| rounded to the nearest
-// integer, exactly; with x's sign, that is n, and floor(x) = n - (n > x ? 1 :
-// 0), a zero keeping x's sign.  Larger magnitudes, infinities and NaN are
-// their own floor.
+// Lane by lane, the same values.  With the vector extension, in lane
+// arithmetic (the compilers make a loop of std::floor one call per lane):
+// below 2^52, (|x| + 2^52) - 2^52 is |x| rounded to the nearest integer,
+// exactly; with x's sign that is n, and floor(x) = n - (n > x ? 1 : 0), a
+// zero keeping x's sign.  Larger magnitudes, infinities and NaN are their
+// own floor.
 TEMPYX_INLINE void floor(const Lanes4& x, Lanes4& out) {
 #if TEMPYX_VECTOR_EXTENSION
-  Mask4 bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  constexpr long long SIGN = std::numeric_limits<long long>::min();
-  const Mask4 magnitude_bits = bits & ~SIGN;
-  Lanes4 magnitude;
-  std::memcpy(&magnitude, &magnitude_bits, sizeof magnitude);
-  const Lanes4 rounded = (magnitude + 0x1p52) - 0x1p52;
-  Mask4 rounded_bits;
-  std::memcpy(&rounded_bits, &rounded, sizeof rounded_bits);
-  rounded_bits |= bits & SIGN;
+  Lanes4 size;
+  magnitude(x, size);
+  const Lanes4 rounded = (size + 0x1p52) - 0x1p52;
+  Mask4 x_bits;
+  Mask4 n_bits;
+  as_bits(x, x_bits);
+  as_bits(rounded, n_bits);
   Lanes4 n;
-  std::memcpy(&n, &rounded_bits, sizeof n);
-  const Mask4 above = n > x;  // all ones where n exceeds x
-  Lanes4 one_where_above;
-  const Lanes4 one = Lanes4{} + 1.0;
-  Mask4 one_bits;
-  std::memcpy(&one_bits, &one, sizeof one_bits);
-  one_bits &= above;
-  std::memcpy(&one_where_above, &one_bits, sizeof one_where_above);
-  const Lanes4 small = n - one_where_above;
-  const Mask4 is_small = magnitude < 0x1p52;
-  Mask4 small_bits;
-  std::memcpy(&small_bits, &small, sizeof small_bits);
-  const Mask4 out_bits = (small_bits & is_small) | (bits & ~is_small);
-  std::memcpy(&out, &out_bits, sizeof out);
+  from_bits(n_bits | (x_bits & std::numeric_limits<long long>::min()), n);
+  Lanes4 step;
+  select(n > x, Lanes4{} + 1.0, Lanes4{}, step);
+  select(size < 0x1p52, n - step, x, out);
 #else
-  for (int j = 0; j < LANES; ++j) floor(x[j], out[j]);
+  for (int j = 0; j < LANES; ++j) out[j] = floor(x[j]);
 #endif
 }
 
@@ -285,55 +294,38 @@ TEMPYX_INLINE void select_less(double a, double b, double x, double y, double& o
 TEMPYX_INLINE void select_less(const Lanes4& a, const Lanes4& b, const Lanes4& x, const Lanes4& y,
                                Lanes4& out) {
 #if TEMPYX_VECTOR_EXTENSION
-  const Mask4 less = a < b;
-  Mask4 x_bits;
-  Mask4 y_bits;
-  std::memcpy(&x_bits, &x, sizeof x_bits);
-  std::memcpy(&y_bits, &y, sizeof y_bits);
-  const Mask4 out_bits = (x_bits & less) | (y_bits & ~less);
-  std::memcpy(&out, &out_bits, sizeof out);
+  select(a < b, x, y, out);
 #else
   for (int j = 0; j < LANES; ++j) out[j] = a[j] < b[j] ? x[j] : y[j];
 #endif
 }
 
 // Bit j set where lane j of every x[0 .. N - 1] is finite and not zero
-// (NaN is neither); a double has lane 0 only.
-template <int N>
-TEMPYX_INLINE unsigned finite_nonzero(const double (&x)[N]) {
-  unsigned ok = 1;
-  for (int k = 0; k < N; ++k) {
-    const double magnitude = std::fabs(x[k]);
-    if (!(magnitude > 0 && magnitude <= std::numeric_limits<double>::max())) ok = 0;
-  }
-  return ok;
-}
-
-template <int N>
-TEMPYX_INLINE unsigned finite_nonzero(const Lanes4 (&x)[N]) {
+// (NaN is neither); a double is lane 0.
+template <typename V, int N>
+TEMPYX_INLINE unsigned finite_nonzero(const V (&x)[N]) {
+  constexpr unsigned ALL = (1u << LANES_OF<V>)-1;
 #if TEMPYX_VECTOR_EXTENSION
-  Mask4 ok = Mask4{} == Mask4{};  // every lane true
-  for (int k = 0; k < N; ++k) {
-    Mask4 bits;
-    std::memcpy(&bits, &x[k], sizeof bits);
-    const Mask4 magnitude_bits = bits & std::numeric_limits<long long>::max();
-    Lanes4 magnitude;
-    std::memcpy(&magnitude, &magnitude_bits, sizeof magnitude);
-    ok &= (magnitude > 0) & (magnitude <= std::numeric_limits<double>::max());
+  if constexpr (LANES_OF<V> == LANES) {
+    Mask4 ok = Mask4{} == Mask4{};  // every lane true
+    for (int k = 0; k < N; ++k) {
+      Lanes4 size;
+      magnitude(x[k], size);
+      ok &= (size > 0) & (size <= std::numeric_limits<double>::max());
+    }
+    unsigned mask = 0;
+    for (int j = 0; j < LANES; ++j) mask |= ok[j] != 0 ? 1u << j : 0u;
+    return mask;
   }
-  unsigned mask = 0;
-  for (int j = 0; j < LANES; ++j) mask |= ok[j] != 0 ? 1u << j : 0u;
-  return mask;
-#else
-  unsigned mask = (1u << LANES) - 1;
+#endif
+  unsigned mask = ALL;
   for (int k = 0; k < N; ++k) {
-    for (int j = 0; j < LANES; ++j) {
-      const double magnitude = std::fabs(x[k][j]);
-      if (!(magnitude > 0 && magnitude <= std::numeric_limits<double>::max())) mask &= ~(1u << j);
+    for (int j = 0; j < LANES_OF<V>; ++j) {
+      const double size = std::fabs(lane(x[k], j));
+      if (!(size > 0 && size <= std::numeric_limits<double>::max())) mask &= ~(1u << j);
     }
   }
   return mask;
-#endif
 }
 
 }  // namespace tempyx::platform

@@ -95,88 +95,132 @@ struct PortableSines {
 };
 
 #ifdef TEMPYX_HAVE_LIBMVEC
-// libmvec's sines and cosines of x[0 .. 3], for code compiled for AVX2
-// (TEMPYX_FOR_CPU_AVX2) only: within 4 ulp.
-TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE void libmvec_sin_cos4(const double* x, double* s, double* c) {
-  const __m256d v = _mm256_loadu_pd(x);
-  _mm256_storeu_pd(c, _ZGVdN4v_cos(v));
-  _mm256_storeu_pd(s, _ZGVdN4v_sin(v));
+namespace vector_sines {
+
+// Angles up to SMALL_ANGLE in magnitude (zero excepted) take their sine and
+// cosine from the Taylor series below rather than from libmvec: several
+// times cheaper, and within 0.51 ulp of the true value where libmvec allows
+// itself 4 ulp.  The frame chain's pole, equinox and nutation angles are this
+// small, and so are the precession angles within five centuries of J2000.
+// Over |x| <= 2^-4 the first term left out is below 2^-65 of the result.  No
+// fused multiply-adds, so the value is that of these operations on any AVX2
+// CPU.  For code compiled for AVX2 (TEMPYX_FOR_CPU_AVX2) only.
+constexpr double SMALL_ANGLE = 0x1p-4;
+
+// sin x = x + x (x^2 (-1/3! + x^2 (1/5! + x^2 (-1/7! + x^2 / 9!)))).
+TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE __m256d sin_small(__m256d x) {
+  const __m256d x2 = _mm256_mul_pd(x, x);
+  __m256d p = _mm256_set1_pd(1.0 / 362880);
+  p = _mm256_add_pd(_mm256_set1_pd(-1.0 / 5040), _mm256_mul_pd(x2, p));
+  p = _mm256_add_pd(_mm256_set1_pd(1.0 / 120), _mm256_mul_pd(x2, p));
+  p = _mm256_add_pd(_mm256_set1_pd(-1.0 / 6), _mm256_mul_pd(x2, p));
+  return _mm256_add_pd(x, _mm256_mul_pd(x, _mm256_mul_pd(x2, p)));
 }
 
-// The same with small angles (0 < |x| <= 2^-4) from a Taylor series within
-// 0.51 ulp instead (math.cpp), for code compiled for AVX2 only.
-TEMPYX_FOR_CPU_AVX2 void refined_sin_cos4(const double (&x)[LANES], double (&s)[LANES],
-                                          double (&c)[LANES]);
-TEMPYX_FOR_CPU_AVX2 void refined_sin4(const double (&x)[LANES], double (&s)[LANES]);
-TEMPYX_FOR_CPU_AVX2 void refined_cos4(const double (&x)[LANES], double (&c)[LANES]);
+// cos x = 1 + x^2 (-1/2! + x^2 (1/4! + x^2 (-1/6! + x^2 (1/8! - x^2 / 10!)))).
+TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE __m256d cos_small(__m256d x) {
+  const __m256d x2 = _mm256_mul_pd(x, x);
+  __m256d p = _mm256_set1_pd(-1.0 / 3628800);
+  p = _mm256_add_pd(_mm256_set1_pd(1.0 / 40320), _mm256_mul_pd(x2, p));
+  p = _mm256_add_pd(_mm256_set1_pd(-1.0 / 720), _mm256_mul_pd(x2, p));
+  p = _mm256_add_pd(_mm256_set1_pd(1.0 / 24), _mm256_mul_pd(x2, p));
+  p = _mm256_add_pd(_mm256_set1_pd(-0.5), _mm256_mul_pd(x2, p));
+  return _mm256_add_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(x2, p));
+}
+
+// Each lane from Series where its angle is small (0 < |x| <= SMALL_ANGLE;
+// NaN is not), from libmvec elsewhere; libmvec is called only when some lane
+// needs it.
+template <__m256d (*Series)(__m256d), __m256d (*Libmvec)(__m256d)>
+TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE __m256d refined(__m256d x) {
+  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+  const __m256d small =
+      _mm256_and_pd(_mm256_cmp_pd(magnitude, _mm256_setzero_pd(), _CMP_GT_OQ),
+                    _mm256_cmp_pd(magnitude, _mm256_set1_pd(SMALL_ANGLE), _CMP_LE_OQ));
+  const int mask = _mm256_movemask_pd(small);
+  if (mask == 0) return Libmvec(x);
+  if (mask == (1 << LANES) - 1) return Series(x);
+  return _mm256_blendv_pd(Libmvec(x), Series(x), small);
+}
+
+TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE __m256d refined_sin(__m256d x) {
+  return refined<sin_small, _ZGVdN4v_sin>(x);
+}
+
+TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE __m256d refined_cos(__m256d x) {
+  return refined<cos_small, _ZGVdN4v_cos>(x);
+}
+
+// Sines and cosines of the four lanes of x: libmvec's alone (BROAD) or
+// refined.
+template <bool BROAD>
+TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE void sin_cos(__m256d x, __m256d& s, __m256d& c) {
+  if constexpr (BROAD) {
+    c = _ZGVdN4v_cos(x);
+    s = _ZGVdN4v_sin(x);
+  } else {
+    s = refined_sin(x);
+    c = refined_cos(x);
+  }
+}
+
+}  // namespace vector_sines
 
 // VectorSines: the GNU C library's vector functions (libmvec, AVX2, within 4
 // ulp), four angles a call, for code compiled for AVX2 only.  Broad angles
 // take libmvec's values; the others take a Taylor series within 0.51 ulp
-// where small (0 < |x| <= 2^-4: the frame chain's pole, equinox and nutation
-// angles, and the precession angles within five centuries of J2000), which
-// is several times cheaper.  One instant's angles go four to a call (a
-// call's last group padded with its first angle), four instants' one angle
-// to a call.
+// where small (vector_sines::SMALL_ANGLE).  One instant's angles go four to a
+// call (a call's last group padded with its first angle), four instants' one
+// angle to a call.
 struct VectorSines {
   template <int BROAD, typename V, int N>
   TEMPYX_FOR_CPU_AVX2 static void sin_cos(const V (&x)[N], V (&s)[N], V (&c)[N]) {
     if constexpr (LANES_OF<V> == 1) {
-      sin_cos_by_fours<0, BROAD, true>(x, s, c);
-      sin_cos_by_fours<BROAD, N, false>(x, s, c);
+      by_fours<0, BROAD, true>(x, s, c);
+      by_fours<BROAD, N, false>(x, s, c);
     } else {
       for (int k = 0; k < N; ++k) {
-        alignas(32) double angles[LANES];
-        alignas(32) double sines[LANES];
-        alignas(32) double cosines[LANES];
-        std::memcpy(angles, &x[k], sizeof angles);
+        __m256d sines;
+        __m256d cosines;
         if (k < BROAD) {
-          libmvec_sin_cos4(angles, sines, cosines);
+          vector_sines::sin_cos<true>(x[k], sines, cosines);
         } else {
-          refined_sin_cos4(angles, sines, cosines);
+          vector_sines::sin_cos<false>(x[k], sines, cosines);
         }
-        std::memcpy(&s[k], sines, sizeof sines);
-        std::memcpy(&c[k], cosines, sizeof cosines);
+        s[k] = sines;
+        c[k] = cosines;
       }
     }
   }
 
   template <typename V>
   TEMPYX_FOR_CPU_AVX2 static void cos_sin(const V& a, const V& b, V& cos_a, V& sin_b) {
-    alignas(32) double x[LANES];
-    alignas(32) double y[LANES];
-    for (int j = 0; j < LANES; ++j) {
-      x[j] = lane(a, j % LANES_OF<V>);
-      y[j] = lane(b, j % LANES_OF<V>);
-    }
-    alignas(32) double c[LANES];
-    alignas(32) double s[LANES];
-    refined_cos4(x, c);
-    refined_sin4(y, s);
-    for (int j = 0; j < LANES_OF<V>; ++j) {
-      set_lane(cos_a, j, c[j]);
-      set_lane(sin_b, j, s[j]);
+    if constexpr (LANES_OF<V> == 1) {
+      cos_a = _mm256_cvtsd_f64(vector_sines::refined_cos(_mm256_set1_pd(a)));
+      sin_b = _mm256_cvtsd_f64(vector_sines::refined_sin(_mm256_set1_pd(b)));
+    } else {
+      cos_a = vector_sines::refined_cos(a);
+      sin_b = vector_sines::refined_sin(b);
     }
   }
 
  private:
   // Angles BEGIN .. END - 1 of one instant, four to a call.
-  template <int BEGIN, int END, bool BROAD_ONES, int N>
-  TEMPYX_FOR_CPU_AVX2 static void sin_cos_by_fours(const double (&x)[N], double (&s)[N],
-                                                   double (&c)[N]) {
+  template <int BEGIN, int END, bool BROAD, int N>
+  TEMPYX_FOR_CPU_AVX2 static void by_fours(const double (&x)[N], double (&s)[N], double (&c)[N]) {
     for (int k = BEGIN; k < END; k += LANES) {
-      alignas(32) double angles[LANES];
-      alignas(32) double sines[LANES];
-      alignas(32) double cosines[LANES];
-      for (int j = 0; j < LANES; ++j) angles[j] = x[k + j < END ? k + j : k];
-      if constexpr (BROAD_ONES) {
-        libmvec_sin_cos4(angles, sines, cosines);
-      } else {
-        refined_sin_cos4(angles, sines, cosines);
-      }
+      const auto angle = [&](int j) { return x[k + j < END ? k + j : k]; };
+      __m256d sines;
+      __m256d cosines;
+      vector_sines::sin_cos<BROAD>(_mm256_setr_pd(angle(0), angle(1), angle(2), angle(3)), sines,
+                                   cosines);
+      alignas(32) double sine[LANES];
+      alignas(32) double cosine[LANES];
+      _mm256_store_pd(sine, sines);
+      _mm256_store_pd(cosine, cosines);
       for (int j = 0; j < LANES && k + j < END; ++j) {
-        s[k + j] = sines[j];
-        c[k + j] = cosines[j];
+        s[k + j] = sine[j];
+        c[k + j] = cosine[j];
       }
     }
   }
