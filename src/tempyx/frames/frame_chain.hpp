@@ -173,7 +173,21 @@ TEMPYX_INLINE unsigned j2000_to_itrf_of(const V& px_arcsec, const V& py_arcsec, 
                angle);
   V s[FIRST_ANGLES];
   V c[FIRST_ANGLES];
-  Sines::template sin_cos<0>(angle, s, c);
+  if constexpr (platform::LANES_OF<V> == 1) {
+    Sines::template sin_cos<0>(angle, s, c);
+  } else {
+    // Four instants' angles one lane group a call: the portable sines'
+    // blocks of two lane groups made this chain 10 to 20% slower on aarch64
+    // (measured under qemu), and no faster on x86-64.
+    for (int k = 0; k < FIRST_ANGLES; ++k) {
+      const V one[1] = {angle[k]};
+      V one_s[1];
+      V one_c[1];
+      Sines::template sin_cos<0>(one, one_s, one_c);
+      s[k] = one_s[0];
+      c[k] = one_c[0];
+    }
+  }
   const V equinox[1] = {delta_psi * c[0]};
   V equinox_s[1];
   V equinox_c[1];
