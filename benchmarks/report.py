@@ -6,6 +6,10 @@ largest run).  A speed-up is the median of the ratios taken round by round
 (each round runs every work once, one after the other), so that a change of
 load between rounds cancels out of it.
 
+Each section of compare.json is a function of the whole JSON that returns
+its lines, named with its title in SECTIONS; a new benchmark module of
+compare_erfa.py gets its table by one more such function there.
+
 Usage: report.py [--compare JSON] [--scaling JSON] [--parallel JSON] [--out MD]
 """
 
@@ -415,6 +419,24 @@ def agreement(compare):
     return ["Largest differences between the results (not timed): " + "; ".join(parts) + "."]
 
 
+# The sections of compare.json, in this order: a title and a function of the
+# whole JSON that returns the section's lines (none: the section is left out).
+SECTIONS = [
+    ("tempyx against pyerfa", lambda compare: peer(compare, "pyerfa")),
+    ("tempyx against astropy", lambda compare: peer(compare, "astropy")),
+    ("tempyx against skyfield", lambda compare: peer(compare, "skyfield")),
+    ("The portable build", portable),
+    ("Two threads", threads),
+    ("Ctrl-C during a batch", interrupt),
+    ("Other threads during a batch", waits),
+    ("A main-thread batch beside busy threads", beside),
+    ("On a loaded machine", loaded),
+    ("Cost per stage", stages),
+    ("Native microbenchmarks", native),
+    ("Agreement", agreement),
+]
+
+
 def scaling(data):
     timings = data.get("timings")
     lines = [
@@ -481,20 +503,6 @@ def main():
     path = Path(args.compare)
     if path.exists():
         compare = json.loads(path.read_text())
-        sections = [
-            ("tempyx against pyerfa", peer(compare, "pyerfa")),
-            ("tempyx against astropy", peer(compare, "astropy")),
-            ("tempyx against skyfield", peer(compare, "skyfield")),
-            ("The portable build", portable(compare)),
-            ("Two threads", threads(compare)),
-            ("Ctrl-C during a batch", interrupt(compare)),
-            ("Other threads during a batch", waits(compare)),
-            ("A main-thread batch beside busy threads", beside(compare)),
-            ("On a loaded machine", loaded(compare)),
-            ("Cost per stage", stages(compare)),
-            ("Native microbenchmarks", native(compare)),
-            ("Agreement", agreement(compare)),
-        ]
         out += header(compare) + [""]
         out += [
             (
@@ -503,7 +511,8 @@ def main():
             ),
             "",
         ]
-        for title, lines in sections:
+        for title, render in SECTIONS:
+            lines = render(compare)
             if lines:
                 out += [f"## {title}", ""] + lines + [""]
     for title, name, render in (

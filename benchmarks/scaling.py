@@ -1,6 +1,6 @@
 """Cost per instant of GAST for N instants, tempyx against pyerfa, N = 10 .. 10**6.
 
-The work is work a of compare_erfa.py at each N: ``tempyx.linspace(a, b, N).gast()``
+The work is work a of libraries.py at each N: ``tempyx.linspace(a, b, N).gast()``
 against pyerfa's ``utctai``, ``taitt``, ``utcut1``, ``gmst82 + eqeq94`` on the same
 UTC Julian dates and UT1 - UTC (prepared outside the timing).  Every point is
 the median of 5 timings, each repeating the work until it covers at least 10**5
@@ -21,7 +21,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import compare_erfa
+import libraries
 
 SIZES = [10, 100, 1000, 10**4, 10**5, 10**6]
 REPEATS = 5
@@ -30,7 +30,7 @@ MIN_INSTANTS = 10**5
 
 def sweep(library):
     """One timing per size, seconds per instant."""
-    make = compare_erfa.gast_tempyx if library == "tempyx" else compare_erfa.gast_erfa
+    make = libraries.gast_tempyx if library == "tempyx" else libraries.gast_erfa
     make(1000)()  # warm-up
     per_instant = {}
     for n in SIZES:
@@ -42,7 +42,7 @@ def sweep(library):
         results = [run() for _ in range(loops)]
         per_instant[n] = (time.perf_counter() - start) / (loops * n)
         gc.enable()
-        del results  # freed outside the timing, as in compare_erfa.py
+        del results  # freed outside the timing, as in timing.timed
     return per_instant
 
 

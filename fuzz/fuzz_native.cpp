@@ -1,6 +1,7 @@
 // libFuzzer target for the native core: instants from arbitrary calendar
 // fields, Julian dates from arbitrary doubles, calendar arithmetic, the two
-// instant sequences, the instant array and the numeric helpers.
+// instant sequences, the instant array, the batch builders (from fields,
+// datetime64 ticks and two-part Julian dates) and the numeric helpers.
 //
 // Every operation either returns or throws one of the exceptions the library
 // documents (std::overflow_error, std::invalid_argument, std::length_error,
@@ -24,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "tempyx/time/builders.hpp"
+#include "tempyx/time/calendar.hpp"
 #include "tempyx/time/datetime.hpp"
 #include "tempyx/time/datetime_array.hpp"
 #include "tempyx/time/julian_date.hpp"
@@ -261,6 +264,78 @@ void fuzz_array(FuzzedDataProvider& in) {
   check_array(DateTimeArray(instants), in);
 }
 
+// A count of ticks: often near the ends of int64 or of the years an
+// instant holds, often small, sometimes NaT.
+int64_t any_ticks(FuzzedDataProvider& in) {
+  switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0:
+      return in.ConsumeIntegral<int64_t>();
+    case 1:
+      return in.ConsumeIntegralInRange<int64_t>(-1000000, 1000000);
+    case 2:
+      return std::numeric_limits<int64_t>::max() - in.ConsumeIntegralInRange<int64_t>(0, 3);
+    default:
+      return std::numeric_limits<int64_t>::min() + in.ConsumeIntegralInRange<int64_t>(0, 3);
+  }
+}
+
+// The labels of ticks and of two-part Julian dates, and the builders that
+// take them, from fields, ticks and Julian dates: each element is the
+// instant of its label's fields.
+void fuzz_builders(FuzzedDataProvider& in) {
+  const tempyx::TickUnit unit{static_cast<tempyx::TickBase>(in.ConsumeIntegralInRange<int>(0, 9)),
+                              in.ConsumeBool() ? in.ConsumeIntegralInRange<int64_t>(-1, 1000)
+                                               : in.ConsumeIntegral<int64_t>()};
+  const int n = in.ConsumeIntegralInRange<int>(0, 8);
+  std::vector<int64_t> ticks;
+  std::vector<double> jd1, jd2;
+  std::vector<int32_t> fields[7];
+  for (int i = 0; i < n; ++i) {
+    ticks.push_back(any_ticks(in));
+    jd1.push_back(any_double(in));
+    jd2.push_back(in.ConsumeBool() ? any_double(in) : in.ConsumeFloatingPointInRange(-1.0, 1.0));
+    for (std::vector<int32_t>& f : fields) f.push_back(any_int32(in));
+    tempyx::DayAndNanosecond label{};
+    if (tempyx::label_of_ticks(ticks[i], unit, label)) {
+      require(unit.multiple >= 1, "a label of ticks of a multiple below 1");
+      require(label.nanosecond_of_day >= 0 && label.nanosecond_of_day < tempyx::NANOSECONDS_PER_DAY,
+              "label_of_ticks gave a nanosecond outside the day");
+    }
+    const bool taken = tempyx::label_of_julian_date(jd1[i], jd2[i], label);
+    const double sum = jd1[i] + jd2[i];
+    require(taken == (std::isfinite(jd1[i]) && std::isfinite(jd2[i]) && std::fabs(sum) < 0x1p40),
+            "label_of_julian_date refused a date it covers, or took one it does not");
+    if (taken) {
+      require(label.nanosecond_of_day >= 0 && label.nanosecond_of_day < tempyx::NANOSECONDS_PER_DAY,
+              "label_of_julian_date gave a nanosecond outside the day");
+      const double days = static_cast<double>(label.days) +
+                          static_cast<double>(label.nanosecond_of_day) / 86400e9 + 2440587.5;
+      require(std::fabs(days - sum) <= 1e-9 + 1e-15 * std::fabs(sum),
+              "label_of_julian_date is far from the sum");
+    }
+  }
+  const auto size = static_cast<size_t>(n);
+  try {
+    (void)tempyx::instants_of_ticks(ticks.data(), size, unit);
+  } catch (const std::invalid_argument&) {
+  }
+  try {
+    (void)tempyx::instants_of_julian_dates({jd1.data(), 1},
+                                           {jd2.data(), in.ConsumeBool() ? 0u : 1u}, size);
+  } catch (const std::invalid_argument&) {
+  }
+  const tempyx::FieldColumns columns{
+      {fields[0].data(), 1}, {fields[1].data(), 1}, {fields[2].data(), 1}, {fields[3].data(), 1},
+      {fields[4].data(), 1}, {fields[5].data(), 1}, {fields[6].data(), 1}};
+  const DateTimeArray built = tempyx::instants_of_field_columns(columns, size);
+  for (size_t i = 0; i < size; ++i) {
+    const DateTime alone(fields[0][i], fields[1][i], fields[2][i], fields[3][i], fields[4][i],
+                         fields[5][i], fields[6][i]);
+    require(built.datetimes[i].jd_utc == alone.jd_utc && built.datetimes[i].gast == alone.gast,
+            "a built instant differs from the instant built alone");
+  }
+}
+
 void fuzz_numeric(FuzzedDataProvider& in) {
   const int n = in.ConsumeIntegralInRange<int>(-2, kMaxMatrix);
   const Eigen::MatrixXd m = in.ConsumeBool() ? tempyx::eye(n) : tempyx::ones(n);
@@ -287,7 +362,7 @@ void fuzz_numeric(FuzzedDataProvider& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   try {
-    switch (in.ConsumeIntegralInRange<int>(0, 6)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 7)) {
       case 0:
         fuzz_instant(in);
         break;
@@ -305,6 +380,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 5:
         fuzz_array(in);
+        break;
+      case 6:
+        fuzz_builders(in);
         break;
       default:
         fuzz_numeric(in);

@@ -105,6 +105,16 @@ FINALS_FIELDS = (
     ("UT1-UTC", 59, 68),
 )
 FINALS_FLAGS = (("polar motion flag", 17), ("UT1-UTC flag", 58))
+# Further fields, which no table holds and tools compare with: the IERS
+# celestial pole offsets from IAU 1980 nutation (milliarcseconds) and the
+# Bulletin B values (arcseconds, seconds); name, 1-based first and last column.
+FINALS_FURTHER_FIELDS = (
+    ("dPsi", 98, 106),
+    ("dEps", 117, 125),
+    ("Bulletin B polar motion x", 135, 144),
+    ("Bulletin B polar motion y", 145, 154),
+    ("Bulletin B UT1-UTC", 155, 165),
+)
 FINALS_VALUES_END = 68  # last column a row with values must reach
 
 
@@ -201,6 +211,21 @@ def read_finals(path: Path) -> Finals:
     if not rows:
         raise TableError(path, 1, "no row has UT1-UTC and both pole coordinates")
     return Finals(rows, left_out)
+
+
+def further_fields(path: Path, rows: list[EopRow]) -> dict[str, list[Decimal | None]]:
+    """The further fields (FINALS_FURTHER_FIELDS) of rows read from the
+    finals file at path, by name, one value a row; None where a field is
+    blank or the line ends before it."""
+    lines = read_lines(path)
+    values: dict[str, list[Decimal | None]] = {name: [] for name, _, _ in FINALS_FURTHER_FIELDS}
+    for row in rows:
+        line = lines[row.line - 1]
+        for name, first, last in FINALS_FURTHER_FIELDS:
+            text = line[first - 1 : last]
+            field = f"{name} field (columns {first}-{last})"
+            values[name].append(number(path, row.line, text, field) if text.strip() else None)
+    return values
 
 
 def check_finals_date(path: Path, n: int, line: str, mjd: int) -> None:

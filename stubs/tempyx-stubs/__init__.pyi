@@ -17,11 +17,12 @@ Units and conventions used throughout:
   attribute afterwards stores that value only and recomputes nothing.
 """
 
+import datetime
 from collections.abc import Iterator, Sequence
 from typing import overload
 
 import numpy as np
-from numpy.typing import NDArray
+from numpy.typing import ArrayLike, NDArray
 
 # The classes' runtime metaclass is pybind11's ``pybind11_builtins.pybind11_type``,
 # a subclass of ``type`` with no public members of its own; it is named here so
@@ -223,6 +224,27 @@ class DateTime(metaclass=_Pybind11Type):
         ``gtod_to_itrf @ teme_to_gtod @ tod_to_teme @ mod_to_tod @ j2000_to_mod``.
         A new (3, 3) float64 array, ``r_j2000 = M @ r_itrf``."""
 
+    # State vectors between TEME and ITRF
+    def teme_to_itrf(
+        self, r: ArrayLike, v: ArrayLike
+    ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
+        """A position and velocity from TEME (SGP4's frame) to ITRF.
+
+        ``r`` and ``v`` are vectors of three numbers (any length unit, and
+        that unit per second).  Returns ``(r_itrf, v_itrf)``, two new float64
+        arrays of shape (3,): ``r_gtod = R @ r``, ``v_gtod = R @ v - w x
+        r_gtod``, then polar motion ``W`` on both, with ``R =
+        teme_to_gtod()``, ``W = gtod_to_itrf()`` and ``w = (0, 0,
+        7.292115855306587e-5)`` rad/s, the rate of the same GMST (Vallado et
+        al., AIAA 2006-6753).  Equal bit for bit to the row of a
+        DateTimeArray's ``teme_to_itrf`` for this instant."""
+
+    def itrf_to_teme(
+        self, r: ArrayLike, v: ArrayLike
+    ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
+        """The inverse of :meth:`teme_to_itrf`: ``(r_teme, v_teme)``, two new
+        float64 arrays of shape (3,)."""
+
 class TimeDelta(metaclass=_Pybind11Type):
     """A calendar duration of seven independent signed 32-bit components.
 
@@ -334,3 +356,141 @@ class DateTimeArray(metaclass=_Pybind11Type):
 
     def j2000_to_mod(self) -> list[NDArray[np.float64]]:
         """Precession matrices, J2000 to MOD, one per instant."""
+
+    # Arrays from NumPy
+    @staticmethod
+    def from_datetime64(values: ArrayLike) -> DateTimeArray:
+        """Instants from NumPy datetime64 values, exactly.
+
+        ``values`` is anything that ``numpy.asarray`` makes a one-dimensional
+        datetime64 array of (a pandas Series or DatetimeIndex without a time
+        zone among them), in any unit from years to nanoseconds, any byte order
+        and any strides.  datetime64 counts no leap seconds and carries no time
+        zone, so each value is read as the UTC label it names, to the
+        nanosecond, in integers.  An exact grid of instants:
+        ``DateTimeArray.from_datetime64(numpy.arange(start, stop, step))``.
+
+        ValueError names the first NaT, and the first value whose year lies
+        outside the signed 32-bit range.  TypeError refuses another dtype (for
+        a time-zone-aware pandas series it says how to convert it to UTC), a
+        datetime64 without a unit, and units finer than nanoseconds.  Always
+        returns a DateTimeArray, also when called through a subclass.
+        """
+
+    @staticmethod
+    def from_jd(jd1: ArrayLike, jd2: ArrayLike = 0.0) -> DateTimeArray:
+        """Instants from UTC Julian dates in two parts, ``jd1 + jd2``, days.
+
+        ``jd1`` and ``jd2`` are scalars or one-dimensional arrays of bools,
+        integers or floats, broadcast together.  Each instant is the exact sum
+        rounded to the nearest nanosecond (exactly half a nanosecond to the
+        even count), with fields in the proleptic Gregorian calendar that
+        DateTime reads: unlike :func:`jd_to_datetime`, a date before 1582-10-15
+        comes back as the same fields.  Two parts (a day and its fraction)
+        resolve every nanosecond.
+
+        ValueError names the first element that is not finite or lies outside
+        the signed 32-bit years, and shapes that do not broadcast.
+        """
+
+    @staticmethod
+    def from_fields(
+        year: ArrayLike,
+        month: ArrayLike,
+        day: ArrayLike,
+        hour: ArrayLike = 0,
+        minute: ArrayLike = 0,
+        second: ArrayLike = 0,
+        nanosecond: ArrayLike = 0,
+    ) -> DateTimeArray:
+        """Instants from UTC calendar fields: element i is
+        ``DateTime(year[i], month[i], ..., nanosecond[i])``, carries included.
+
+        Each field is an integer scalar or a one-dimensional array of bools or
+        integers of any size; they broadcast together.  A float, or a value
+        outside the signed 32-bit range, raises TypeError (naming its
+        position); a carry out of that range raises OverflowError naming the
+        element.
+        """
+
+    # NumPy results and state vectors
+    def to_datetime64(self) -> NDArray[np.datetime64]:
+        """The instants as NumPy ``datetime64[ns]``, shape (N,).
+
+        Each value is the instant that the element's UTC calendar fields
+        name, counted as datetime64 counts (no leap seconds, no time zone):
+        fields that overflow or are negative name the instant they denote,
+        exactly to the nanosecond.  An element outside the range of
+        datetime64[ns] (1677-09-21 00:12:43.145224193 to 2262-04-11
+        23:47:16.854775807) raises ValueError naming its position."""
+
+    def teme_to_itrf(
+        self, r: ArrayLike, v: ArrayLike
+    ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
+        """Positions and velocities from TEME (SGP4's frame) to ITRF, one row
+        per instant: ``r`` and ``v`` of shape (N, 3) (any length unit, and
+        that unit per second) give ``(r_itrf, v_itrf)``, two new float64
+        arrays of shape (N, 3).  Row i equals element i's own
+        :meth:`DateTime.teme_to_itrf` bit for bit.  NaN and infinities
+        propagate."""
+
+    def itrf_to_teme(
+        self, r: ArrayLike, v: ArrayLike
+    ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
+        """The inverse of :meth:`teme_to_itrf`, one row per instant."""
+
+    # Last in the class body: from here on ``np`` names this property, not NumPy.
+    @property
+    def np(self) -> DateTimeArrayNumPy:
+        """The batch results as NumPy arrays: ``arr.np.gast()`` is
+        ``arr.gast()`` as a float64 array of shape (N,), ``arr.np.itrf_to_j2000()``
+        the N matrices as one float64 array of shape (N, 3, 3); the values are
+        the lists' bit for bit."""
+
+# NumPy results, state vectors and the tables' spans
+class DateTimeArrayNumPy(metaclass=_Pybind11Type):
+    """The batch results of a DateTimeArray as NumPy arrays: ``arr.np``.
+
+    Each method has the name of the DateTimeArray method whose list it
+    replaces and gives the same values bit for bit, written straight into one
+    new array: the fourteen quantities as float64 arrays of shape (N,), the
+    six frame matrices as one C-contiguous float64 array of shape (N, 3, 3)
+    whose ``[i]`` is the matrix of element i.  Made only by ``arr.np``; it
+    keeps the array alive."""
+
+    def __init__(self, *args: object, **kwargs: object) -> None:
+        """Refuses with TypeError ("No constructor defined!"): made only by
+        ``arr.np``."""
+
+    def jd_utc(self) -> NDArray[np.float64]: ...
+    def jd_ut1(self) -> NDArray[np.float64]: ...
+    def jd_tai(self) -> NDArray[np.float64]: ...
+    def jd_tt(self) -> NDArray[np.float64]: ...
+    def mjd_utc(self) -> NDArray[np.float64]: ...
+    def mjd_ut1(self) -> NDArray[np.float64]: ...
+    def mjd_tai(self) -> NDArray[np.float64]: ...
+    def mjd_tt(self) -> NDArray[np.float64]: ...
+    def gast(self) -> NDArray[np.float64]: ...
+    def gmst(self) -> NDArray[np.float64]: ...
+    def py(self) -> NDArray[np.float64]: ...
+    def px(self) -> NDArray[np.float64]: ...
+    def tai_minus_utc(self) -> NDArray[np.float64]: ...
+    def ut1_minus_utc(self) -> NDArray[np.float64]: ...
+    def itrf_to_j2000(self) -> NDArray[np.float64]: ...
+    def gtod_to_itrf(self) -> NDArray[np.float64]: ...
+    def teme_to_gtod(self) -> NDArray[np.float64]: ...
+    def tod_to_teme(self) -> NDArray[np.float64]: ...
+    def mod_to_tod(self) -> NDArray[np.float64]: ...
+    def j2000_to_mod(self) -> NDArray[np.float64]: ...
+
+def tables() -> dict[str, datetime.date | int | float]:
+    """What the compiled-in Earth-orientation and leap-second tables cover.
+
+    ``earth_orientation_first``, ``earth_orientation_last`` and
+    ``earth_orientation_last_observed`` (``datetime.date``: the first and last
+    daily rows and the last row of observed rather than predicted values),
+    the same three as whole modified Julian dates (``..._mjd``, int),
+    ``last_leap_second`` (``datetime.date`` from whose 0h UTC the last TAI -
+    UTC holds), ``tai_minus_utc`` (that offset, float seconds) and
+    ``leap_seconds_expiry`` (``datetime.date`` on which the leap-second file
+    expires).  A build from IERS files reports those files' tables."""

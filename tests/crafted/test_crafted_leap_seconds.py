@@ -6,6 +6,7 @@ Julian dates increase, and the build says what it compiled in."""
 
 from __future__ import annotations
 
+import datetime as dt
 import itertools
 import os
 import sys
@@ -19,7 +20,7 @@ import tempyx
 CRAFTED = os.environ.get("TEMPYX_TEST_CRAFTED")
 pytestmark = pytest.mark.skipif(not CRAFTED, reason="run by make test-crafted, which builds it")
 sys.path.insert(0, str(Path(__file__).parent))
-from make_files import NEGATIVE, POSITIVE, ut1_minus_utc
+from make_files import FIRST, LAST, NEGATIVE, POSITIVE, mjd, ut1_minus_utc
 
 POSITIVE_DAY = (2027, 6, 30)  # ends in 23:59:60
 NEGATIVE_DAY = (2027, 12, 31)  # ends in 23:59:58: 23:59:59 is left out
@@ -198,3 +199,19 @@ def test_sequences_across_the_missing_second_keep_tai_increasing_from_random_bou
             steps = tempyx.arange(first, last, tempyx.nanoseconds(sign * ns))
             if len(steps):
                 assert sign * (steps[len(steps) - 1].jd_tai - last.jd_tai) < 0
+
+
+def test_tables_give_the_crafted_spans():
+    # The three last rows of the finals file hold UT1-UTC but not the pole,
+    # and are left out.
+    assert tempyx.tables() == {
+        "earth_orientation_first": FIRST,
+        "earth_orientation_last": LAST,
+        "earth_orientation_last_observed": LAST,
+        "earth_orientation_first_mjd": mjd(FIRST),
+        "earth_orientation_last_mjd": mjd(LAST),
+        "earth_orientation_last_observed_mjd": mjd(LAST),
+        "last_leap_second": NEGATIVE,
+        "tai_minus_utc": 37.0,
+        "leap_seconds_expiry": dt.date(2029, 6, 28),
+    }

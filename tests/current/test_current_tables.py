@@ -14,6 +14,7 @@ from __future__ import annotations
 import datetime as dt
 import math
 import os
+import re
 from pathlib import Path
 
 import erfa
@@ -210,3 +211,28 @@ def test_itrf_to_j2000_agrees_with_the_erfa_chain_to_the_model_floor(eop):
     # the equinox turn, up to 2.7 mas) and the nutation arguments (< 0.1 mas);
     # a table frozen at an end row is off by arcseconds.
     assert angle.max() < 5.0, (angle.max(), times[int(angle.argmax())])
+
+
+def test_tables_give_the_spans_of_the_files(eop, leaps):
+    """The first and last rows with UT1-UTC and both pole values, the last
+    row flagged observed in both, the last leap second and the file's expiry
+    ('File expires on 28 June 2027')."""
+    expiry = re.search(
+        r"File expires on:?\s+(\d{1,2}) ([A-Za-z]+) (\d{4})", Path(LEAP_FILE).read_text()
+    )
+    assert expiry, "the leap-second file should say when it expires"
+    day, month, year = expiry.groups()
+    mjd = eop["mjd"]
+    observed = mjd[eop["observed"]][-1]
+    last_jd, last_offset = leaps[-1]
+    assert tempyx.tables() == {
+        "earth_orientation_first": MJD0 + dt.timedelta(days=int(mjd[0])),
+        "earth_orientation_last": MJD0 + dt.timedelta(days=int(mjd[-1])),
+        "earth_orientation_last_observed": MJD0 + dt.timedelta(days=int(observed)),
+        "earth_orientation_first_mjd": int(mjd[0]),
+        "earth_orientation_last_mjd": int(mjd[-1]),
+        "earth_orientation_last_observed_mjd": int(observed),
+        "last_leap_second": MJD0 + dt.timedelta(days=int(last_jd - 2400000.5)),
+        "tai_minus_utc": last_offset,
+        "leap_seconds_expiry": dt.datetime.strptime(f"{day} {month} {year}", "%d %B %Y").date(),
+    }

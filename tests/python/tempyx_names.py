@@ -48,3 +48,12 @@ MODULE_FUNCTIONS = ("linspace", "arange", "jd_to_datetime", "now") + DURATION_FI
 
 # The module's classes, in registration order.
 CLASSES = ("DateTime", "TimeDelta", "DateTimeArray")
+
+# NumPy results, state vectors and the tables' spans, registered after the original surface.
+# The class of ``arr.np``, then the module function, in registration order.
+ARRAYS_OUT_MODULE_ENTRIES = ("DateTimeArrayNumPy", "tables")
+# Entries added to DateTimeArray and to DateTime, in registration order.
+ARRAYS_OUT_ARRAY_ENTRIES = ("np", "to_datetime64", "teme_to_itrf", "itrf_to_teme")
+ARRAYS_OUT_DATETIME_ENTRIES = ("teme_to_itrf", "itrf_to_teme")
+# DateTimeArray's builders from NumPy arrays, in registration order (after the original surface).
+ARRAY_BUILDERS = ("from_datetime64", "from_jd", "from_fields")

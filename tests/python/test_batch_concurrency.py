@@ -5,11 +5,13 @@ The interruption and import cases run in a child interpreter, since they
 install signal handlers, import hooks and a first import of NumPy.
 """
 
+import functools
 import re
 import sys
 import threading
 import time
 
+import numpy as np
 import pytest
 from child import not_under_emulation, run_child, under_asan
 
@@ -37,11 +39,19 @@ INTERRUPT_CHILD = """
             raise KeyboardInterrupt
 
     signal.signal(signal.SIGALRM, tick)
+    big = tempyx.linspace(a, b, 10**6)
+    rows = numpy.ones((10**6, 3))
+    stamps = numpy.arange(0, 10**7, dtype="M8[s]")
     calls = {
         "linspace": lambda: tempyx.linspace(a, b, 10**7),
         "arange": lambda: tempyx.arange(a, b, TimeDelta(seconds=1500)),
         "itrf_to_j2000": lambda arr=tempyx.linspace(a, b, 10**6): arr.itrf_to_j2000(),
         "DateTimeArray(list)": lambda items=[a] * 10**6: tempyx.DateTimeArray(items),
+        "np.itrf_to_j2000": lambda: big.np.itrf_to_j2000(),
+        "teme_to_itrf": lambda: big.teme_to_itrf(rows, rows),
+        "from_datetime64": lambda: tempyx.DateTimeArray.from_datetime64(stamps),
+        "from_jd": lambda: tempyx.DateTimeArray.from_jd(2451545.0, stamps.view("i8") / 86400),
+        "from_fields": lambda: tempyx.DateTimeArray.from_fields(2020, 1, 1, 0, 0, stamps.view("i8")),
     }
     for name, call in calls.items():
         ticks = 0
@@ -69,11 +79,16 @@ RACES_FOR_TIME = "for time: threads racing over 10^5 instants take minutes"
 @not_under_emulation(SIGNAL_TIMING)
 def test_ctrl_c_interrupts_long_batch_calls_while_they_run():
     out = run_child(INTERRUPT_CHILD).split("\n")
-    assert out[:4] == [
+    assert out[:9] == [
         "linspace interrupted",
         "arange interrupted",
         "itrf_to_j2000 interrupted",
         "DateTimeArray(list) interrupted",
+        "np.itrf_to_j2000 interrupted",
+        "teme_to_itrf interrupted",
+        "from_datetime64 interrupted",
+        "from_jd interrupted",
+        "from_fields interrupted",
     ]
 
 
@@ -111,15 +126,33 @@ def big():
     return arr, [arr[i] for i in range(0, 10**6, 2)]
 
 
+@functools.cache
+def million_rows():
+    rows = np.ones((10**6, 3))
+    return rows, rows
+
+
+# 10**6 datetime64 stamps, big-endian and every other one of twice as many,
+# which the builders copy element by element under the lock.
+STAMPS = np.arange(0, 2 * 10**6, dtype="M8[s]").astype(">M8[s]")[::2]
+
 # Every batch entry, on the module's array of 10**6 instants (or its list of
-# 5 * 10**5); each holds the interpreter lock for at most a few hundred
-# microseconds at a stretch, or lets it go for its native loop.
+# 5 * 10**5, or its 10**6 stamps); each holds the interpreter lock for at
+# most a few hundred microseconds at a stretch, or lets it go for its native
+# loop.
 ENTRIES = {
     "linspace": lambda arr, items: linspace(arr[0], arr[-1], 10**6),
     "DateTimeArray(list)": lambda arr, items: tempyx.DateTimeArray(items),
     "gast": lambda arr, items: arr.gast(),
     "jd_utc": lambda arr, items: arr.jd_utc(),
     "mod_to_tod": lambda arr, items: arr.mod_to_tod(),
+    "np.itrf_to_j2000": lambda arr, items: arr.np.itrf_to_j2000(),
+    "teme_to_itrf": lambda arr, items: arr.teme_to_itrf(*million_rows()),
+    "from_datetime64": lambda arr, items: tempyx.DateTimeArray.from_datetime64(STAMPS),
+    "from_jd": lambda arr, items: tempyx.DateTimeArray.from_jd(STAMPS.view(">i8"), 0.5),
+    "from_fields": lambda arr, items: tempyx.DateTimeArray.from_fields(
+        2000, 1, 1, 0, 0, STAMPS.view(">i8")
+    ),
 }
 
 
@@ -444,3 +477,106 @@ def test_ctrl_c_reaches_a_main_thread_batch_beside_busy_threads_and_handlers_sta
         "itrf_to_j2000 interrupted [200000, 'second']",
         "['after']",
     ], out
+
+
+# Another thread writes the input rows while teme_to_itrf copies them (in
+# pieces, letting other threads in between): each component of each row is
+# one that the array held, before or after a write, never a torn or stale
+# value from freed memory.
+@not_under_emulation(RACES_FOR_TIME)
+def test_input_rows_written_by_another_thread_meanwhile_give_values_they_held():
+    arr = linspace(DateTime(2020, 1, 1), DateTime(2020, 1, 2), 300_000)
+    r = np.full((len(arr), 3), 7000.0)
+    v = np.full((len(arr), 3), 7.0)
+    stop = threading.Event()
+
+    def write():
+        while not stop.is_set():
+            for rows, value in ((r, -3000.0), (v, -1.0), (r, 7000.0), (v, 7.0)):
+                rows[:] = value
+
+    thread = threading.Thread(target=write)
+    thread.start()
+    try:
+        results = [arr.teme_to_itrf(r, v) for _ in range(3)]
+    finally:
+        stop.set()
+        thread.join()
+    for out_r, out_v in results:
+        back_r, back_v = arr.itrf_to_teme(out_r, out_v)
+        assert (
+            np.isclose(back_r, 7000.0, rtol=1e-12).sum()
+            + np.isclose(back_r, -3000.0, rtol=1e-12).sum()
+            == back_r.size
+        )
+        assert (
+            np.isclose(back_v, 7.0, rtol=1e-9).sum() + np.isclose(back_v, -1.0, rtol=1e-9).sum()
+            == back_v.size
+        )
+
+
+# While a builder copies a long NumPy array under the lock, it lets other
+# threads in; Python code run at its first pause (a profile hook, in the
+# main thread, at the call that pauses) writes, reshapes, retypes or resizes
+# the array meanwhile.
+# The instants built are those of the values the array held at each
+# position, or the call refuses the array cleanly: nothing is read past its
+# end or from freed memory.
+CHANGED_CHILD = """
+    import sys
+    import warnings
+
+    import numpy
+    import tempyx
+
+    warnings.simplefilter("ignore", DeprecationWarning)  # setting shape and dtype
+    seconds, milliseconds = numpy.dtype(">M8[s]"), numpy.dtype(">M8[ms]")
+    changes = {
+        "write": lambda v: v.__setitem__(slice(None), v + numpy.timedelta64(10**6, "s")),
+        "reshape": lambda v: setattr(v, "shape", (len(v) // 2, 2)),
+        "retype": lambda v: setattr(v, "dtype", milliseconds),
+        "resize": lambda v: v.resize(len(v) // 2, refcheck=False),
+    }
+    for name, change in changes.items():
+        n = 10**6
+        while True:
+            values = numpy.arange(n).astype("M8[s]").astype(seconds)
+            fired = []
+
+            def hook(frame, event, arg):
+                if event == "call" and frame.f_code.co_filename == "<tempyx pause>" and not fired:
+                    fired.append(True)
+                    change(values)
+
+            sys.setprofile(hook)
+            try:
+                arr = tempyx.DateTimeArray.from_datetime64(values)
+                outcome = "built"
+            except ValueError as e:
+                assert str(e) == "from_datetime64: values changed its shape or dtype while it was read", e
+                outcome = "refused"
+            finally:
+                sys.setprofile(None)
+            if fired or n >= 16 * 10**6:
+                break
+            n *= 2  # copied too fast to pause: longer
+        assert fired, name
+        if outcome == "built":
+            read = numpy.rint(numpy.array(arr.mjd_utc()) * 86400 - 40587 * 86400)
+            index = numpy.arange(n)
+            changed = read != index
+            k = int(numpy.argmax(changed)) if changed.any() else n
+            assert k > 0 and not changed[:k].any(), name
+            assert (read[k:] == index[k:] + 10**6).all(), name
+        print(name, outcome)
+"""
+
+
+@not_under_emulation(RACES_FOR_TIME)
+def test_an_array_changed_while_a_builder_copies_it_gives_its_values_or_a_clean_error():
+    assert run_child(CHANGED_CHILD).split("\n")[:4] == [
+        "write built",
+        "reshape refused",
+        "retype refused",
+        "resize refused",
+    ]

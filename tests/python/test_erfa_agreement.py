@@ -11,14 +11,10 @@ import pytest
 import tempyx
 
 erfa = pytest.importorskip("erfa")
+import erfa_reference as ref  # tools/, on the suite's path (pyproject.toml); needs pyerfa
 
-J2000 = 2451545.0
-ARCSEC = math.pi / (180 * 3600)
+J2000 = ref.J2000
 JD_ULP = math.ulp(2.45e6)  # a Julian date held in one double resolves ~4.7e-10 days
-IDENTITY = np.eye(3)
-
-# ERFA flags years past its leap-second table as dubious; its values stay usable.
-pytestmark = pytest.mark.filterwarnings("ignore:.*dubious year")
 
 
 def _instants(count, seed=19720101):
@@ -51,23 +47,16 @@ def wrap(angle):
     return (angle + math.pi) % (2 * math.pi) - math.pi
 
 
-def erfa_dat(year, month, day, fraction=0.0):
-    return erfa.dat(year, month, day, fraction)
+def tt(t):
+    return J2000, t.jd_tt - J2000
 
 
-def erfa_nutation(t):
-    """ERFA's IAU 1980 mean obliquity and nutation at the instant's TT."""
-    tt = t.jd_tt - J2000
-    dpsi, deps = erfa.nut80(J2000, tt)
-    return erfa.obl80(J2000, tt), dpsi, deps
+def ut1(t):
+    return J2000, t.jd_ut1 - J2000
 
 
 def polar_motion_radians(t):
-    return t.px * ARCSEC, t.py * ARCSEC
-
-
-def rz(angle):
-    return erfa.rz(angle, IDENTITY)
+    return t.px * ref.ARCSEC, t.py * ref.ARCSEC
 
 
 @pytest.fixture(params=INSTANTS, ids=IDS)
@@ -97,23 +86,22 @@ def test_leap_second_offset_matches_erfa_at_each_change(year, month):
     before_day = pydt.date(year, month, 1) - pydt.timedelta(days=1)
     before = tempyx.DateTime(before_day.year, before_day.month, before_day.day, 23, 59, 59)
     offsets = tempyx.DateTimeArray([before, at]).tai_minus_utc()
-    assert offsets[1] == erfa_dat(year, month, 1)
+    assert offsets[1] == ref.tai_minus_utc(year, month, 1)
     if (year, month) != (1972, 1):  # ERFA's pre-1972 rates are no part of the table
-        assert offsets[0] == erfa_dat(
+        assert offsets[0] == ref.tai_minus_utc(
             before_day.year, before_day.month, before_day.day, 86399 / 86400
         )
     assert offsets[1] == offsets[0] + (0 if (year, month) == (1972, 1) else 1)
 
 
 def test_leap_second_offset_matches_erfa(t):
-    assert tempyx.DateTimeArray([t]).tai_minus_utc()[0] == erfa_dat(t.year, t.month, t.day)
+    assert tempyx.DateTimeArray([t]).tai_minus_utc()[0] == ref.tai_minus_utc(t.year, t.month, t.day)
 
 
 def test_julian_dates_match_erfa_scale_conversions(t):
     second = t.second + t.nanosecond / 1e9
-    utc1, utc2 = erfa.dtf2d("UTC", t.year, t.month, t.day, t.hour, t.minute, second)
-    tai1, tai2 = erfa.utctai(utc1, utc2)
-    tt1, tt2 = erfa.taitt(tai1, tai2)
+    utc1, utc2 = ref.utc_from_fields(t.year, t.month, t.day, t.hour, t.minute, second)
+    (tai1, tai2), (tt1, tt2) = ref.tai_and_tt((utc1, utc2))
     # One rounding of jd_utc and one of each offset sum: within two units of the last place.
     assert t.jd_utc == pytest.approx(utc1 + utc2, abs=2 * JD_ULP)
     assert t.jd_tai == pytest.approx(tai1 + tai2, abs=2 * JD_ULP)
@@ -125,37 +113,36 @@ def test_julian_dates_match_erfa_scale_conversions(t):
 def test_gmst_matches_gmst82(t):
     # theta reaches ~1e9 s at 2030, where a double resolves ~1.2e-7 s, i.e. ~9e-12 rad
     # per rounding; ERFA works on a two-part date and reduces the day first.
-    assert abs(wrap(t.gmst - erfa.gmst82(J2000, t.jd_ut1 - J2000))) < 5e-11
+    assert abs(wrap(t.gmst - erfa.gmst82(*ut1(t)))) < 5e-11
 
 
 def test_equation_of_the_equinoxes_matches_eqeq94(t):
     # The fundamental arguments of the series differ from ERFA's by up to ~5e-10 rad
     # per century, which moves the sum by less than 1e-9 rad.
-    assert t.gast - t.gmst == pytest.approx(erfa.eqeq94(J2000, t.jd_tt - J2000), abs=1e-9)
+    assert t.gast - t.gmst == pytest.approx(erfa.eqeq94(*tt(t)), abs=1e-9)
 
 
 def test_gast_matches_gst94(t):
     # gst94 evaluates the equation of the equinoxes at UT1 instead of TT (~1 min apart):
     # a few 1e-11 rad more than the eqeq94 comparison.
-    assert abs(wrap(t.gast - erfa.gst94(J2000, t.jd_ut1 - J2000))) < 1e-9
+    assert abs(wrap(t.gast - erfa.gst94(*ut1(t)))) < 1e-9
 
 
 def test_precession_matches_pmat76(t):
-    np.testing.assert_allclose(t.j2000_to_mod(), erfa.pmat76(J2000, t.jd_tt - J2000), atol=1e-14)
+    np.testing.assert_allclose(t.j2000_to_mod(), erfa.pmat76(*tt(t)), atol=1e-14)
 
 
 def test_nutation_matrix_matches_numat_with_nut80(t):
-    np.testing.assert_allclose(t.mod_to_tod(), erfa.numat(*erfa_nutation(t)), atol=1e-9)
+    np.testing.assert_allclose(t.mod_to_tod(), erfa.numat(*ref.nutation(tt(t))), atol=1e-9)
 
 
 def test_equinox_rotation_matches_nut80(t):
-    eps, dpsi, _ = erfa_nutation(t)
-    np.testing.assert_allclose(t.tod_to_teme(), rz(dpsi * math.cos(eps)), atol=1e-9)
+    eps, dpsi, _ = ref.nutation(tt(t))
+    np.testing.assert_allclose(t.tod_to_teme(), ref.rz(ref.equinox_angle(eps, dpsi)), atol=1e-9)
 
 
 def test_earth_rotation_matches_gmst82(t):
-    gmst = erfa.gmst82(J2000, t.jd_ut1 - J2000)
-    np.testing.assert_allclose(t.teme_to_gtod(), rz(gmst), atol=5e-11)
+    np.testing.assert_allclose(t.teme_to_gtod(), ref.rz(erfa.gmst82(*ut1(t))), atol=5e-11)
 
 
 def test_polar_motion_matches_pom00(t):
@@ -166,16 +153,8 @@ def test_polar_motion_matches_pom00(t):
 
 
 def test_itrf_to_j2000_matches_the_erfa_chain(t):
-    xp, yp = polar_motion_radians(t)
-    eps, dpsi, deps = erfa_nutation(t)
-    j2000_to_itrf = (
-        erfa.pom00(xp, yp, 0.0)
-        @ rz(erfa.gmst82(J2000, t.jd_ut1 - J2000))
-        @ rz(dpsi * math.cos(eps))
-        @ erfa.numat(eps, dpsi, deps)
-        @ erfa.pmat76(J2000, t.jd_tt - J2000)
-    )
-    np.testing.assert_allclose(t.itrf_to_j2000(), j2000_to_itrf.T, atol=1e-9)
+    chain = ref.itrf_to_j2000(tt(t), ut1(t), *polar_motion_radians(t), lean=True)
+    np.testing.assert_allclose(t.itrf_to_j2000(), chain, atol=1e-9)
 
 
 @pytest.mark.parametrize(
@@ -196,7 +175,7 @@ def test_the_last_labels_of_a_leap_day_take_that_days_offsets(year, month):
     instants = [whole, *late, *(batch[i] for i in range(len(batch)))]
     arr = tempyx.DateTimeArray(instants)
     tai, ut1 = arr.tai_minus_utc(), arr.ut1_minus_utc()
-    dat = erfa_dat(*day, 86399 / 86400)
+    dat = ref.tai_minus_utc(*day, 86399 / 86400)
     next_row = tempyx.DateTimeArray([tempyx.DateTime(year, month, 1)]).ut1_minus_utc()[0]
     in_eop_table = (year, month) > (1992, 5)  # before it UT1 - UTC is the first row's
     for i, t in enumerate(instants):

@@ -25,8 +25,10 @@ pytestmark = pytest.mark.skipif(
 
 # Every batch entry that lets the interpreter lock go for a while, as an
 # expression on `a`, `b` (two instants), `arr` (an array of 20000 instants)
-# `items` (a list of 20000 instants) and `seq` (a sequence of them whose
-# items Python code reads).
+# `items` (a list of 20000 instants), `seq` (a sequence of them whose
+# items Python code reads), `rows` (20000 state vectors), `Rows()` (the
+# same through an __array__ that is Python code), `seconds` (20000 integers)
+# and `stamps` (20000 datetime64 values).
 ENTRIES = {
     "linspace": "tempyx.linspace(a, b, 200_000)",
     "arange": "tempyx.arange(a, b, tempyx.TimeDelta(hours=6))",
@@ -41,6 +43,12 @@ ENTRIES = {
     "tod_to_teme": "arr.tod_to_teme()",
     "mod_to_tod": "arr.mod_to_tod()",
     "j2000_to_mod": "arr.j2000_to_mod()",
+    "np.itrf_to_j2000": "arr.np.itrf_to_j2000()",
+    "to_datetime64": "arr.to_datetime64()",
+    "teme_to_itrf(__array__)": "arr.teme_to_itrf(Rows(), rows)",
+    "from_datetime64": "tempyx.DateTimeArray.from_datetime64(stamps)",
+    "from_jd": "tempyx.DateTimeArray.from_jd(2451545.0, seconds / 86400)",
+    "from_fields": "tempyx.DateTimeArray.from_fields(2000, 1, 1, 0, 0, seconds)",
 }
 
 SETUP = """
@@ -57,6 +65,8 @@ SETUP = """
     a, b = tempyx.DateTime(1900, 1, 1), tempyx.DateTime(2100, 1, 1)
     arr = tempyx.linspace(a, b, 20_000)
     items = [arr[i] for i in range(len(arr))]
+    seconds = numpy.arange(20_000)
+    stamps = seconds.astype("M8[s]")
     running = threading.Semaphore(0)
 
     class Items:
@@ -67,6 +77,11 @@ SETUP = """
             return items[i]
 
     seq = Items()
+    rows = numpy.ones((20_000, 3))
+
+    class Rows:
+        def __array__(self, dtype=None, copy=None):
+            return rows
 
     def loop(call):
         running.release()
@@ -131,9 +146,9 @@ LAYOUTS = {
     "sub-interpreter destroyed": "interpreters.destroy(interpreters.create())",
     "sub-interpreter alive": "alive = interpreters.create()",
 }
-# A float list, a matrix list, an array from a sequence and an array built
-# without the lock.
-LAYOUT_ENTRIES = ["gast", "itrf_to_j2000", "DateTimeArray(list)", "linspace"]
+# A float list, a matrix list, an array from a sequence, an array built
+# without the lock and one built from NumPy's input.
+LAYOUT_ENTRIES = ["gast", "itrf_to_j2000", "DateTimeArray(list)", "linspace", "from_datetime64"]
 
 
 def exit_statuses(body, prelude=""):
@@ -179,8 +194,9 @@ def test_sys_exit_in_every_interpreter_layout_exits_with_its_status(layout, entr
         assert status == 3, err
 
 
-# The first matrix of the process imports NumPy: a thread that is inside that
-# import (Python code run from the library) when the program exits.  One
+# The first matrix of the process, or the first array built from NumPy's
+# input, imports NumPy: a thread that is inside that import (Python code run
+# from the library) when the program exits.  One
 # thread only: a second one waiting for the import lock that the first holds
 # when it is ended may crash Python 3.12 itself (it reads the lock without
 # the interpreter lock, while finalisation frees it).
@@ -192,10 +208,11 @@ FIRST_IMPORT_CHILD = """
     import tempyx
 
     arr = tempyx.linspace(tempyx.DateTime(1900, 1, 1), tempyx.DateTime(2100, 1, 1), 2_000)
+    julian_dates = [2451545.0 + i / 8 for i in range(2_000)]
 
     def loop():
         while True:
-            arr.itrf_to_j2000()
+            {entry}
 
     threading.Thread(target=loop, daemon=True).start()
     time.sleep({delay})
@@ -203,9 +220,18 @@ FIRST_IMPORT_CHILD = """
 """
 
 
+# The entry of each kind, the builder's input a list that it gives to NumPy.
+FIRST_NUMPY_CALLS = {
+    "itrf_to_j2000": "arr.itrf_to_j2000()",
+    "from_jd": "tempyx.DateTimeArray.from_jd(julian_dates)",
+}
+
+
+@pytest.mark.parametrize("call", FIRST_NUMPY_CALLS)
 @pytest.mark.parametrize("delay", [0.0, 0.02, 0.1])
-def test_sys_exit_while_a_thread_imports_numpy_for_its_first_matrix(delay):
-    if EMULATOR and delay != 0.0:
-        pytest.skip(f"under {EMULATOR}: one delay, for time")
-    for status, err in child_statuses(FIRST_IMPORT_CHILD.format(delay=delay), RUNS):
+def test_sys_exit_while_a_thread_imports_numpy_for_its_first_matrix(delay, call):
+    if EMULATOR and (delay != 0.0 or call != "itrf_to_j2000"):
+        pytest.skip(f"under {EMULATOR}: one delay and one call, for time")
+    source = FIRST_IMPORT_CHILD.format(delay=delay, entry=FIRST_NUMPY_CALLS[call])
+    for status, err in child_statuses(source, RUNS):
         assert status == 3, err

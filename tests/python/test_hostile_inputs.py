@@ -357,6 +357,16 @@ def test_sequences_refuse_absurd_sizes_cleanly():
          "arange(a, a + seconds(I32_MAX - 1), seconds(1))", "MemoryError"),
         ("array from a sequence claiming 2**31 + 5 items", "DateTimeArray(FakeSequence(2**31 + 5))",
          "MemoryError"),
+        ("datetime64 of 2**31 - 1 values",
+         ("DateTimeArray.from_datetime64(__import__('numpy').broadcast_to("
+          "__import__('numpy').datetime64(0, 'ns'), (I32_MAX,)))"),
+         "MemoryError: from_datetime64: 2147483647 values (8 bytes each) do not fit in memory"),
+        ("Julian dates of 2**31 - 1 instants",
+         "DateTimeArray.from_jd(2451545.0, __import__('numpy').broadcast_to(0.0, (I32_MAX,)))",
+         "MemoryError: from_jd: 2147483647 Julian dates (8 bytes each) do not fit in memory"),
+        ("two fields of 2**31 - 1 instants each, 16 GiB",
+         ("DateTimeArray.from_fields(2020, *[__import__('numpy').broadcast_to(1, (I32_MAX,))] * 2)"),
+         "MemoryError: from_fields: 2147483647 calendar fields (4 bytes each) do not fit"),
     ]  # fmt: skip
     check(cases)
 
@@ -403,6 +413,107 @@ def test_sequences_refuse_bad_counts_and_bounds():
     check(cases)
 
 
+# The NumPy builders' bad inputs: each refused with a clear error that names what is wrong.
+ARRAY_BUILDER_SETUP = (
+    "(globals().update(np=__import__('numpy'), A=DateTimeArray), "
+    "setattr(A, 'stamps', np.array(['2020-01-01', 'NaT', 'NaT'], 'M8[s]')))"
+)
+
+
+def test_array_builders_refuse_bad_input_with_a_clear_error():
+    # An object whose conversion to an array raises: that error, unchanged.
+    failing = "type('F', (), {'__array__': lambda self, *a, **k: int('x')})()"
+    cases = [
+        ("set-up", ARRAY_BUILDER_SETUP, OK),
+        ("NaT", "A.from_datetime64(A.stamps)", "ValueError: from_datetime64: element 1 is NaT"),
+        ("year past int32", "A.from_datetime64(np.array([0, 2**31 - 1970], 'M8[Y]'))",
+         "ValueError: from_datetime64: element 1 lies outside the years"),
+        ("ints", "A.from_datetime64(np.arange(3))",
+         "TypeError: from_datetime64: values have dtype int64, not datetime64"),
+        ("timedelta64", "A.from_datetime64(np.arange(3).astype('m8[s]'))",
+         "TypeError: from_datetime64: values have dtype timedelta64[s], not datetime64"),
+        ("texts", "A.from_datetime64(['2020-01-01'])", "TypeError: dtype <U10, not datetime64"),
+        ("None", "A.from_datetime64(None)", "TypeError: dtype object, not datetime64"),
+        ("generic unit", "A.from_datetime64(np.zeros(2, 'M8'))", "TypeError: without a unit"),
+        ("picoseconds", "A.from_datetime64(np.zeros(2, 'M8[ps]'))",
+         "TypeError: finer than the nanoseconds"),
+        ("2-D", "A.from_datetime64(np.zeros((2, 2), 'M8[s]'))",
+         "ValueError: from_datetime64: values must be one-dimensional, not of shape (2, 2)"),
+        ("0-D", "A.from_datetime64(np.datetime64('2020-01-01'))",
+         "ValueError: one-dimensional, not of shape ()"),
+        ("conversion raises", f"A.from_datetime64({failing})", "ValueError: invalid literal"),
+        ("dtype attribute raises",
+         "A.from_datetime64(type('D', (), {'dtype': property(lambda self: int('y'))})())",
+         "ValueError: invalid literal for int() with base 10: 'y'"),
+        ("no argument", "A.from_datetime64()", "TypeError"),
+        ("non-finite jd1", "A.from_jd([2451545.0, nan])",
+         "ValueError: from_jd: element 1 is not finite (jd1 nan, jd2 0)"),
+        ("non-finite jd2", "A.from_jd([2451545.0, 0.0], -inf)",
+         "ValueError: from_jd: element 0 is not finite"),
+        ("sum past the years", "A.from_jd(1e300, -1e299)",
+         "ValueError: from_jd: element 0 lies outside the years"),
+        ("an integer no double holds", "A.from_jd(np.array([2**60 + 1]), -2**60)",
+         "ValueError: from_jd: jd1[0] = 1152921504606846977 is not exactly a float64"),
+        ("a huge unsigned integer", "A.from_jd(np.array([2**64 - 1], 'u8'))",
+         "ValueError: from_jd: jd1[0] = 18446744073709551615 is not exactly a float64"),
+        ("longdouble", "A.from_jd(np.longdouble(2451545))", "TypeError: two float64 parts"),
+        ("complex", "A.from_jd(1j)", "TypeError: from_jd: jd1 has dtype complex128"),
+        ("text", "A.from_jd('2451545')", "TypeError: from_jd: jd1 has dtype <U7"),
+        ("datetime64 as a Julian date", "A.from_jd(A.stamps[:1])", "TypeError: datetime64[s]"),
+        ("parts that do not broadcast", "A.from_jd([1.0, 2.0], [1.0, 2.0, 3.0])",
+         "ValueError: from_jd: shapes (2,) of jd1 and (3,) of jd2 do not broadcast together"),
+        ("2-D part", "A.from_jd(np.zeros((2, 1)))",
+         "ValueError: from_jd: jd1 must be a scalar or one-dimensional, not of shape (2, 1)"),
+        ("keyword jd", "A.from_jd(jd=1.0)", "TypeError"),
+        ("float field", "A.from_fields(2020, 1.0, 1)",
+         "TypeError: from_fields: month has dtype float64; calendar fields are integers"),
+        ("float32 field array", "A.from_fields(2020, 1, np.ones(3, 'f4'))",
+         "TypeError: from_fields: day has dtype float32"),
+        ("field past int32", "A.from_fields([2020, 2**31], 1, 1)",
+         "TypeError: from_fields: year[1] = 2147483648 is outside the signed 32-bit range"),
+        ("field below int32", "A.from_fields(2020, 1, 1, -2**31 - 1)",
+         "TypeError: from_fields: hour = -2147483649 is outside the signed 32-bit range"),
+        ("unsigned field past int32", "A.from_fields(np.array([2**64 - 1], 'u8'), 1, 1)",
+         "TypeError: from_fields: year[0] = 18446744073709551615 is outside"),
+        ("field beyond int64", "A.from_fields(2**64, 1, 1)", "TypeError: year has dtype object"),
+        ("carry past int32", "A.from_fields(2020, 1, [1, I32_MAX], 24)",
+         "OverflowError: from_fields: element 1: day overflows the signed 32-bit range"),
+        ("fields that do not broadcast", "A.from_fields(2020, [1, 2], 1, [0, 1, 2])",
+         "ValueError: from_fields: shapes (2,) of month and (3,) of hour do not broadcast"),
+        ("2-D field", "A.from_fields(np.zeros((1, 1), int), 1, 1)",
+         "ValueError: from_fields: year must be a scalar or one-dimensional"),
+        ("missing day", "A.from_fields(2020, 1)", "TypeError"),
+        ("all fields scalars", "A.from_fields(2020, 1, 1)", "OK DateTimeArray len=1"),
+        ("empty field", "A.from_fields([], 1, 1)", "OK DateTimeArray len=0"),
+        ("more values than an array holds",
+         "A.from_datetime64(np.broadcast_to(np.datetime64(0, 'ns'), (2**31,)))",
+         "ValueError: from_datetime64: 2147483648 instants are more than a DateTimeArray holds"),
+    ]  # fmt: skip
+    check(cases)
+
+
+def test_datetime64_builder_refuses_pandas_series_it_cannot_read_exactly():
+    pytest.importorskip("pandas")
+    zoned = "pd.Series(pd.date_range('2020-01-01', periods=3, tz='Europe/Paris'))"
+    cases = [
+        ("set-up", ARRAY_BUILDER_SETUP + ", globals().update(pd=__import__('pandas'))", OK),
+        ("NaT", "A.from_datetime64(pd.Series(A.stamps[::-1]))",
+         "ValueError: from_datetime64: element 0 is NaT"),
+        ("time-zone-aware series", f"A.from_datetime64({zoned})",
+         ("TypeError: from_datetime64: values have a time-zone-aware dtype, which NumPy gives as "
+          'objects; convert them to UTC datetime64 first: series.dt.tz_convert("UTC")'
+          '.dt.tz_localize(None)')),
+        ("time-zone-aware index", f"A.from_datetime64(pd.DatetimeIndex({zoned}))",
+         'TypeError: index.tz_convert("UTC").tz_localize(None)'),
+        ("converted as the message says",
+         f"A.from_datetime64({zoned}.dt.tz_convert('UTC').dt.tz_localize(None))",
+         "OK DateTimeArray len=3"),
+        ("series of objects", "A.from_datetime64(pd.Series([1, 'a']))",
+         "TypeError: from_datetime64: values have dtype object, not datetime64"),
+    ]  # fmt: skip
+    check(cases)
+
+
 def test_array_positions_beyond_either_end():
     cases = [
         (f"index {i}", f"linspace(a, b, 3)[{i}]", "IndexError") for i in (3, -4, I32_MAX, I32_MIN)
@@ -436,7 +547,7 @@ def test_array_construction_refuses_non_instants():
          "OK DateTimeArray len=3"),
         ("scribbled elements",
          ("[getattr(DateTimeArray([overwritten('px', nan), overwritten('gmst', inf)]), m)() "
-         "for m in dir(DateTimeArray) if not m.startswith('_')]"), "OK list len=20"),
+         f"for m in {ARRAY_ACCESSORS!r}]"), "OK list len=20"),
     ]  # fmt: skip
     check(cases)
 
@@ -501,6 +612,70 @@ def test_text_forms_of_extreme_fields():
          "2147483647s 2147483647ns>'")),
     ]  # fmt: skip
     check(cases)
+
+
+def test_numpy_results_and_state_vectors_refuse_bad_input_cleanly():
+    vectors = "[[7000.0, 0.0, 0.0]] * 3"
+    arr3 = "linspace(a, b, 3)"
+    cases = [
+        ("np of an array that skipped __init__", "uninitialised(DateTimeArray).np",
+         "TypeError: __init__"),
+        ("to_datetime64 of an array that skipped __init__",
+         "uninitialised(DateTimeArray).to_datetime64()", "TypeError: __init__"),
+        ("results class called", "DateTimeArrayNumPy()", "TypeError: No constructor"),
+        ("results that skipped __init__",
+         "DateTimeArrayNumPy.__new__(DateTimeArrayNumPy).itrf_to_j2000()", "TypeError: __init__"),
+        ("datetime64 of the widest fields", "DateTimeArray([DateTime(*[I32_MAX] * 3)]).to_datetime64()",
+         "ValueError: element 0"),
+        ("datetime64 of the narrowest fields", "DateTimeArray([DateTime(*[I32_MIN] * 7)]).to_datetime64()",
+         "ValueError: element 0"),
+        ("datetime64 past 2262", "linspace(a, b, 3).to_datetime64()", "ValueError: element 1"),
+        ("scribbled elements as arrays",
+         ("[getattr(DateTimeArray([overwritten('px', nan), overwritten('gmst', inf)]).np, m)() "
+          f"for m in {ARRAY_ACCESSORS!r}]"), "OK list len=20"),
+        ("state vectors", f"{arr3}.teme_to_itrf({vectors}, {vectors})", OK),
+        ("state vectors by keyword", f"{arr3}.itrf_to_teme(v={vectors}, r={vectors})", OK),
+        ("state vectors of NaN", "a.teme_to_itrf([nan, inf, -inf], [nan, 0, 1e308])", OK),
+        ("state vectors of an empty array", "DateTimeArray([]).teme_to_itrf(zeros((0, 3)), zeros((0, 3)))",
+         OK),
+        ("rows fewer than instants", f"{arr3}.teme_to_itrf(zeros((2, 3)), zeros((3, 3)))",
+         "ValueError: r must have shape (3, 3)"),
+        ("rows more than instants", f"{arr3}.itrf_to_teme(zeros((3, 3)), zeros((4, 3)))",
+         "ValueError: v must have shape (3, 3)"),
+        ("rows of four", f"{arr3}.teme_to_itrf(zeros((3, 4)), zeros((3, 4)))",
+         "ValueError: not (3, 4)"),
+        ("one vector for an array", f"{arr3}.teme_to_itrf(zeros(3), zeros(3))", "ValueError"),
+        ("three dimensions", f"{arr3}.teme_to_itrf(zeros((3, 3, 1)), zeros((3, 3)))", "ValueError"),
+        ("a scalar", "a.teme_to_itrf(5.0, zeros(3))", "ValueError: not ()"),
+        ("rows for an instant", "a.teme_to_itrf(zeros((1, 3)), zeros(3))",
+         "ValueError: r must have shape (3,)"),
+        ("two components", "a.itrf_to_teme([1.0, 2.0], [1.0, 2.0])", "ValueError"),
+        ("ragged rows", f"{arr3}.teme_to_itrf([[1, 2, 3], [1, 2], [1]], zeros((3, 3)))",
+         "ValueError"),
+        ("complex", "a.teme_to_itrf(zeros(3, complex), zeros(3))",
+         "TypeError: r must hold real numbers that cast safely to float64"),
+        ("long double", "a.teme_to_itrf(zeros(3, 'g'), zeros(3))", "TypeError: not float128"),
+        ("strings", "a.teme_to_itrf(['1', '2', '3'], zeros(3))", "TypeError"),
+        ("objects", "a.teme_to_itrf([a, a, a], zeros(3))", "TypeError: not object"),
+        ("None", "a.teme_to_itrf(None, zeros(3))", "TypeError"),
+        ("datetime64", "a.teme_to_itrf(zeros(3, 'M8[ns]'), zeros(3))", "TypeError"),
+        ("missing argument", "a.teme_to_itrf(zeros(3))", "TypeError"),
+        ("__array__ raising", "a.teme_to_itrf(Raising(), zeros(3))", "ValueError: from __array__"),
+        ("__array__ giving rows", f"{arr3}.teme_to_itrf(Rows(), Rows())", OK),
+        ("instant that skipped __init__", "uninitialised(DateTime).teme_to_itrf(zeros(3), zeros(3))",
+         "TypeError: __init__"),
+    ]  # fmt: skip
+    # Run first, in the same child: NumPy and two objects whose __array__ is Python code.
+    helpers = (
+        "from numpy import zeros\n"
+        "class Raising:\n"
+        "    def __array__(self, dtype=None, copy=None):\n"
+        "        raise ValueError('from __array__')\n"
+        "class Rows:\n"
+        "    def __array__(self, dtype=None, copy=None):\n"
+        "        return zeros((3, 3))\n"
+    )
+    check([("helpers", f"exec({helpers!r}, globals())", "OK None"), *cases])
 
 
 def test_a_crash_in_the_child_fails_the_test():

@@ -12,7 +12,9 @@ import sys
 import textwrap
 
 import pytest
+from child import run_child
 from tempyx_names import (
+    ARRAYS_OUT_MODULE_ENTRIES,
     CALENDAR_FIELDS,
     CLASSES,
     DATETIME_FLOAT_FIELDS,
@@ -34,9 +36,9 @@ def snapshot(t):
 # --- module surface -----------------------------------------------------------------
 
 
-def test_module_holds_eleven_functions_and_three_classes():
+def test_module_holds_eleven_functions_and_three_classes_then_the_later_entries():
     public = {name for name in dir(tempyx) if not name.startswith("_")}
-    assert public == set(MODULE_FUNCTIONS) | set(CLASSES)
+    assert public == set(MODULE_FUNCTIONS) | set(CLASSES) | set(ARRAYS_OUT_MODULE_ENTRIES)
     assert tempyx.__doc__ is None
     for name in CLASSES:
         cls = getattr(tempyx, name)
@@ -253,6 +255,10 @@ def module_copy(tmp_path_factory):
 
 
 def _run(argv, code, env_extra=None):
+    """Runs code with another interpreter (argv), in an environment of its own:
+    none of this interpreter's PYTHON* and PYENV* variables, env_extra added.
+    A child of this interpreter takes child.run_child instead, which keeps
+    PYTHONPATH and so imports the module the suite tests."""
     env = {k: v for k, v in os.environ.items() if not k.startswith(("PYTHON", "PYENV"))}
     env.update(env_extra or {})
     return subprocess.run(
@@ -333,6 +339,7 @@ NO_NUMPY_SESSION = """
     else:
         print("matrix returned")
     print("numpy loaded" if "numpy" in sys.modules else "numpy absent")
+    print(tempyx.__file__)
 """
 
 BLOCK_NUMPY = """
@@ -349,9 +356,10 @@ BLOCK_NUMPY = """
 
 
 def test_everything_but_matrices_works_without_numpy():
-    result = _run([sys.executable], BLOCK_NUMPY + NO_NUMPY_SESSION)
-    assert result.returncode == 0, result.stderr
-    assert result.stdout.split("\n")[:2] == ["matrix refused", "numpy absent"]
+    out = run_child(BLOCK_NUMPY + NO_NUMPY_SESSION).split("\n")
+    # The child imports the module under test: a target's build on PYTHONPATH
+    # (make test-cross-libcxx, make sanitize), not the one installed in .venv.
+    assert out[:3] == ["matrix refused", "numpy absent", tempyx.__file__]
 
 
 def test_numpy_is_imported_by_the_first_matrix_not_by_the_import():
@@ -362,11 +370,9 @@ def test_numpy_is_imported_by_the_first_matrix_not_by_the_import():
         assert "numpy" not in sys.modules
         m = t.gtod_to_itrf()
         assert "numpy" in sys.modules and type(m).__name__ == "ndarray"
-        print("ok")
+        print(tempyx.__file__)
     """
-    result = _run([sys.executable], code)
-    assert result.returncode == 0, result.stderr
-    assert result.stdout.strip() == "ok"
+    assert run_child(code).strip() == tempyx.__file__
 
 
 def test_bare_interpreter_without_numpy_imports_the_module(module_copy):
@@ -383,4 +389,4 @@ def test_bare_interpreter_without_numpy_imports_the_module(module_copy):
     assert path == str(module_copy / "tempyx.so")
     session = _run(argv, NO_NUMPY_SESSION, env)
     assert session.returncode == 0, session.stderr
-    assert session.stdout.split("\n")[:2] == ["matrix refused", "numpy absent"]
+    assert session.stdout.split("\n")[:3] == ["matrix refused", "numpy absent", path]

@@ -107,6 +107,8 @@ BATCHES = [
     lambda: tempyx.linspace(a, b, 300_000),
     lambda: arr.itrf_to_j2000(),
     lambda: tempyx.linspace(a, b, 100_000).gast(),
+    lambda: arr.np.itrf_to_j2000(),
+    lambda: tempyx.DateTimeArray.from_jd(2451545.0, numpy.arange(100_000) / 7.0),
 ]
 """
 
@@ -390,6 +392,9 @@ class Number:
 
 big = tempyx.linspace(a, b, 200_000)
 items = [big[i] for i in range(0, 200_000, 4)]
+# Stamps that take the builder milliseconds to copy under the lock (every
+# other one of a big-endian array), so that it pauses.
+stamps = numpy.arange(4_000_000).astype(">M8[s]")[::2]
 # Each entry as the function the library registers and its arguments, called
 # straight from the loop below: the only Python calls made while it runs are
 # the library's own.
@@ -405,6 +410,9 @@ entries = {
     "linspace(n with __index__)": (tempyx.linspace, a, b, Number(1000)),
     "DateTime(year with __index__)": (tempyx.DateTime, Number(2000), 1, 1),
     "jd_to_datetime(jd with __float__)": (tempyx.jd_to_datetime, Number(2451545)),
+    "from_datetime64": (tempyx.DateTimeArray.from_datetime64, stamps),
+    "from_jd(list)": (tempyx.DateTimeArray.from_jd, [2451545.0] * 1000),
+    "from_fields": (tempyx.DateTimeArray.from_fields, 2000, 1, 1, 0, 0, numpy.arange(3_000)),
 }
 state = {"inside": False, "sent": False}
 
@@ -448,5 +456,6 @@ def test_ctrl_c_raised_inside_the_librarys_python_calls_is_never_lost():
         "linspace(n with __index__)",
         "DateTime(year with __index__)",
         "jd_to_datetime(jd with __float__)",
+        "from_datetime64",
     ):
         assert f"{name} interrupted" in out, out

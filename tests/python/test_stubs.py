@@ -23,6 +23,15 @@ TYPE_TEXT = {
     "list[numpy.ndarray[numpy.float64[3, 3]]]": "list[NDArray[np.float64]]",
     # The list caster accepts any sequence of instants, a DateTimeArray included.
     "list[DateTime]": "Sequence[DateTime] | DateTimeArray",
+    # NumPy arguments (whatever numpy.asarray takes), NumPy results, state vectors and
+    # the tables' spans.
+    "numpy.typing.ArrayLike": "ArrayLike",
+    "numpy.ndarray[numpy.float64]": "NDArray[np.float64]",
+    "numpy.ndarray[numpy.datetime64]": "NDArray[np.datetime64]",
+    "tuple[numpy.ndarray[numpy.float64], numpy.ndarray[numpy.float64]]": (
+        "tuple[NDArray[np.float64], NDArray[np.float64]]"
+    ),
+    "dict[str, object]": "dict[str, datetime.date | int | float]",
 }
 
 SIGNATURE = re.compile(r"^(?:\d+\. )?(\w+)\((.*)\) -> (.+)$")
@@ -88,6 +97,7 @@ CLASSES = {
     "DateTime": tempyx.DateTime,
     "TimeDelta": tempyx.TimeDelta,
     "DateTimeArray": tempyx.DateTimeArray,
+    "DateTimeArrayNumPy": tempyx.DateTimeArrayNumPy,
 }
 
 
@@ -97,7 +107,11 @@ def callables():
             yield pytest.param("", name, obj, id=name)
     for cls_name, cls in CLASSES.items():
         for name, obj in vars(cls).items():
-            if callable(obj) and not name.startswith("_pybind11"):
+            if isinstance(obj, staticmethod):
+                obj = obj.__func__
+            # DateTimeArrayNumPy's __init__ is pybind11's refusal, without a signature.
+            refusal = cls is tempyx.DateTimeArrayNumPy and name == "__init__"
+            if callable(obj) and not name.startswith("_pybind11") and not refusal:
                 yield pytest.param(cls_name, name, obj, id=f"{cls_name}.{name}")
 
 

@@ -2,8 +2,12 @@
 
 import pytest
 from tempyx_names import (
+    ARRAY_BUILDERS,
     ARRAY_FLOAT_ACCESSORS,
     ARRAY_MATRIX_ACCESSORS,
+    ARRAYS_OUT_ARRAY_ENTRIES,
+    ARRAYS_OUT_DATETIME_ENTRIES,
+    ARRAYS_OUT_MODULE_ENTRIES,
     CALENDAR_FIELDS,
     CLASSES,
     DATETIME_FLOAT_FIELDS,
@@ -31,6 +35,7 @@ CLASS_ORDER = {
         "__add__",
         *JULIAN_DATES,
         *DATETIME_MATRIX_METHODS,
+        *ARRAYS_OUT_DATETIME_ENTRIES,
     ],
     "TimeDelta": ["__init__", *DURATION_FIELDS, "total_seconds", "__repr__", "__str__"],
     "DateTimeArray": [
@@ -39,6 +44,8 @@ CLASS_ORDER = {
         "__len__",
         *ARRAY_FLOAT_ACCESSORS,
         *ARRAY_MATRIX_ACCESSORS,
+        *ARRAY_BUILDERS,
+        *ARRAYS_OUT_ARRAY_ENTRIES,
     ],
 }
 
@@ -47,7 +54,7 @@ MATRIX = "numpy.ndarray[numpy.float64[3, 3]]"
 
 def test_module_holds_its_functions_then_its_classes_in_registration_order():
     public = [name for name in tempyx.__dict__ if not name.startswith("_")]
-    assert public == [*MODULE_FUNCTIONS, *CLASSES]
+    assert public == [*MODULE_FUNCTIONS, *CLASSES, *ARRAYS_OUT_MODULE_ENTRIES]
     assert tempyx.__doc__ is None
 
 
@@ -77,8 +84,10 @@ def test_fields_are_read_write_properties_without_docstring(cls, names):
         assert prop.__doc__ == ""
 
 
-def test_array_has_no_properties():
-    assert not any(isinstance(v, property) for v in vars(tempyx.DateTimeArray).values())
+def test_array_has_one_property_np_beside_its_methods():
+    properties = [k for k, v in vars(tempyx.DateTimeArray).items() if isinstance(v, property)]
+    assert properties == ["np"]
+    assert tempyx.DateTimeArray.np.fset is None
 
 
 def first_line(obj):
@@ -148,6 +157,31 @@ def test_method_signature(obj, signature):
     assert obj.__doc__ == signature + "\n"
 
 
+ARRAY_LIKE = "numpy.typing.ArrayLike"
+
+
+@pytest.mark.parametrize(
+    ("name", "parameters"),
+    [
+        ("from_datetime64", f"values: {ARRAY_LIKE}"),
+        ("from_jd", f"jd1: {ARRAY_LIKE}, jd2: {ARRAY_LIKE} = 0.0"),
+        (
+            "from_fields",
+            (
+                f"year: {ARRAY_LIKE}, month: {ARRAY_LIKE}, day: {ARRAY_LIKE}, "
+                f"hour: {ARRAY_LIKE} = 0, minute: {ARRAY_LIKE} = 0, second: {ARRAY_LIKE} = 0, "
+                f"nanosecond: {ARRAY_LIKE} = 0"
+            ),
+        ),
+    ],
+)
+def test_array_builders_are_static_methods_with_signature_and_docstring(name, parameters):
+    assert isinstance(A.__dict__[name], staticmethod)
+    signature, blank, text = getattr(A, name).__doc__.split("\n", 2)
+    assert signature == f"{name}({parameters}) -> tempyx.DateTimeArray"
+    assert blank == "" and text.strip()
+
+
 def test_sub_lists_both_overloads_in_registration_order():
     assert D.__sub__.__doc__ == (
         "__sub__(*args, **kwargs)\n"
@@ -185,3 +219,51 @@ def test_operands_are_positional_only(call):
 )
 def test_constructors_take_keywords(call, expected):
     assert call() == expected
+
+
+# NumPy results, state vectors and the tables' spans.
+FLOATS = "numpy.ndarray[numpy.float64]"
+ARRAY_LIKE = "numpy.typing.ArrayLike"
+PAIR = f"tuple[{FLOATS}, {FLOATS}]"
+N = tempyx.DateTimeArrayNumPy
+
+
+def test_numpy_results_class_holds_the_twenty_accessors_in_the_lists_order():
+    own = [attr for attr in N.__dict__ if attr not in CLASS_INTERNALS]
+    # pybind11's __init__ of a class without a constructor refuses.
+    assert own == ["__init__", *ARRAY_FLOAT_ACCESSORS, *ARRAY_MATRIX_ACCESSORS]
+    with pytest.raises(TypeError, match="No constructor defined"):
+        N()
+    assert N.__module__ == "tempyx"
+    assert "arr.np" in N.__doc__
+
+
+@pytest.mark.parametrize(
+    ("obj", "signature"),
+    [
+        (getattr(N, n), f"{n}(self: tempyx.DateTimeArrayNumPy) -> {FLOATS}")
+        for n in ARRAY_FLOAT_ACCESSORS
+    ]
+    + [
+        (getattr(N, n), f"{n}(self: tempyx.DateTimeArrayNumPy) -> {FLOATS}")
+        for n in ARRAY_MATRIX_ACCESSORS
+    ]
+    + [
+        (
+            A.to_datetime64,
+            "to_datetime64(self: tempyx.DateTimeArray) -> numpy.ndarray[numpy.datetime64]",
+        ),
+        (tempyx.tables, "tables() -> dict[str, object]"),
+    ]
+    + [
+        (
+            getattr(c, n),
+            f"{n}(self: tempyx.{c.__name__}, r: {ARRAY_LIKE}, v: {ARRAY_LIKE}) -> {PAIR}",
+        )
+        for c in (A, D)
+        for n in ("teme_to_itrf", "itrf_to_teme")
+    ],
+)
+def test_arrays_out_signatures_lead_their_docstrings(obj, signature):
+    assert first_line(obj) == signature
+    assert len(obj.__doc__.strip().split("\n")) > 2  # a docstring after the signature

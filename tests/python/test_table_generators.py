@@ -32,6 +32,7 @@ import check_tables
 import gen_eop_table
 import gen_leap_seconds
 import gen_nutation_plan
+import iers_files
 
 GENERATORS = {
     "gen_eop_table.py": gen_eop_table,
@@ -171,6 +172,27 @@ def put(line: str, first: int, text: str) -> str:
 def edit(i: int, first: int, text: str):
     """A change to the sample: text written into line i (0-based) from column first on."""
     return lambda lines: [put(x, first, text) if k == i else x for k, x in enumerate(lines)]
+
+
+def test_further_finals_fields_are_read_for_the_rows_kept(tmp_path):
+    """The pole offsets and Bulletin B columns, which no table holds (the
+    accuracy report compares with them): one value a row kept, None where
+    blank; a damaged field is refused as the table's own fields are."""
+    rows = iers_files.read_finals(FINALS).rows
+    further = iers_files.further_fields(FINALS, rows)
+    assert [str(v) for v in further["dPsi"]] == [
+        "-114.745", "-114.643", "-114.582", "-114.576", "-114.632", "-114.670"
+    ]  # fmt: skip
+    assert further["dEps"][-1] == Decimal("-7.602")
+    assert further["Bulletin B UT1-UTC"] == [None] * len(rows)
+    damaged = tmp_path / "finals.all"
+    damaged.write_text("\n".join(edit(1, 139, "0.1x")(FINALS.read_text().splitlines())) + "\n")
+    with pytest.raises(iers_files.TableError) as refused:
+        iers_files.further_fields(damaged, iers_files.read_finals(damaged).rows)
+    assert str(refused.value) == (
+        f"{damaged}:2: error: Bulletin B polar motion x field (columns 135-144) '0.1x' "
+        "is not a number"
+    )
 
 
 # Damaged finals files: (case, change to the sample's lines, line named, reason).

@@ -1,9 +1,6 @@
 #include "tempyx/bindings/interpreter_lock.hpp"
 
 #include <algorithm>
-#include <type_traits>
-
-#include "tempyx/platform/thread_exit.hpp"
 
 #if PY_VERSION_HEX >= 0x030D0000
 // CPython's own test of whether this thread runs signal handlers: declared
@@ -17,15 +14,6 @@ namespace tempyx::bindings {
 namespace {
 
 thread_local LockHold* current_hold = nullptr;
-
-// Runs call(), which makes only calls of the interpreter's C API and holds
-// nothing that needs freeing, where a thread that the interpreter ends
-// inside stops for good (platform::call_or_park).
-template <typename Call>
-void handed_over(Call&& call) {
-  platform::call_or_park([](void* c) { (*static_cast<std::remove_reference_t<Call>*>(c))(); },
-                         &call);
-}
 
 // Whether Python runs signal handlers in this thread: the main thread of the
 // main interpreter (the thread that started Python, or that forked this

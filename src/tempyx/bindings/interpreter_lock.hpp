@@ -11,7 +11,8 @@
 // finalisation has begun (a daemon thread at exit) with pthread_exit.  Every
 // place where the library hands the thread to the interpreter for that
 // (taking the lock back, the function call of a pause, an import, an item
-// that Python code reads) goes through platform::call_or_park: a thread
+// that Python code reads, the conversion of an argument to a NumPy array)
+// goes through platform::call_or_park: a thread
 // ended there stops for good instead of being unwound through the
 // library's frames, so the exit rests on no C++ runtime's handling of that
 // unwind (glibc's forced unwind through libgcc_s, which a libc++ build's
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #if defined(__GLIBCXX__)
@@ -34,6 +36,7 @@
 #endif
 
 #include "tempyx/bindings/python.hpp"
+#include "tempyx/platform/thread_exit.hpp"
 #include "tempyx/time/sequences.hpp"
 
 namespace tempyx::bindings {
@@ -99,6 +102,17 @@ class LockHold {
   PyThreadState* state_ = nullptr;
   LockHold* outer_;
 };
+
+// Runs call(), which makes only calls of the interpreter's C API (or of
+// NumPy's: any of which may run Python code, or let the lock go and take it
+// back, as NumPy's copies of more than a few hundred elements do) and holds
+// nothing that needs freeing, where a thread that the interpreter ends inside
+// stops for good (platform::call_or_park).  Called with the lock held.
+template <typename Call>
+void handed_over(Call&& call) {
+  platform::call_or_park([](void* c) { (*static_cast<std::remove_reference_t<Call>*>(c))(); },
+                         &call);
+}
 
 // The module `name`, imported as by an import statement: a new reference,
 // or null with the Python exception set.  An import runs Python code, where

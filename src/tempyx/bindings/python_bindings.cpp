@@ -38,6 +38,7 @@ using tempyx::TimeDelta;
 using tempyx::bindings::Bare;
 using tempyx::bindings::gather_field;
 using tempyx::bindings::gather_matrix;
+using tempyx::bindings::refuse_use_before_init;
 using tempyx::bindings::SignalPolls;
 using tempyx::bindings::without_lock;
 
@@ -80,19 +81,6 @@ Bare<TimeDelta> difference(const DateTime& self, const DateTime& other) { return
 DateTime plus(const DateTime& self, Bare<TimeDelta> delta) { return self + delta.value; }
 
 DateTime minus(const DateTime& self, Bare<TimeDelta> delta) { return self - delta.value; }
-
-// pybind11 lets a script make an instance without running __init__
-// (DateTime.__new__(DateTime)) and, on the first method call, hands the method a
-// fresh, never-constructed allocation; for DateTimeArray that is a vector of
-// garbage pointers.  This allocator takes that lazy path's place and refuses.
-void* refuse_uninitialised_instance(size_t) {
-  throw py::type_error("tempyx instance used before __init__ ran");
-}
-
-template <typename T>
-void refuse_use_before_init() {
-  py::detail::get_type_info(typeid(T))->operator_new = &refuse_uninitialised_instance;
-}
 
 // The __init__ of T from Args, as py::init<Args...>() registers it (the same
 // rendered signature), except that it refuses an instance that already owns

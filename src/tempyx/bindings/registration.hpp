@@ -6,11 +6,28 @@
 // order).  Each area has a source of its own; the module's entry calls them
 // in the order below, after the classes exist.
 
+#include <cstddef>
+#include <typeinfo>
+
 #include "tempyx/bindings/python.hpp"
 
 namespace tempyx::bindings {
 
 namespace py = pybind11;
+
+// pybind11 lets a script make an instance without running __init__
+// (DateTime.__new__(DateTime)) and, on the first method call, hands the method a
+// fresh, never-constructed allocation; for DateTimeArray that is a vector of
+// garbage pointers.  This allocator takes that lazy path's place and refuses.
+inline void* refuse_uninitialised_instance(size_t) {
+  throw py::type_error("tempyx instance used before __init__ ran");
+}
+
+// Sets that allocator for the registered class T.
+template <typename T>
+void refuse_use_before_init() {
+  py::detail::get_type_info(typeid(T))->operator_new = &refuse_uninitialised_instance;
+}
 
 // DateTimeArray built from NumPy arrays (register_arrays_in.cpp).
 void register_arrays_in(py::module_& m);

@@ -302,6 +302,14 @@ Eigen::Matrix3d DateTime::mod_to_tod() const {
 
 Eigen::Matrix3d DateTime::j2000_to_mod() const { return precession_matrix_iau1976(centuries_tt); }
 
+StateVector DateTime::teme_to_itrf(const StateVector& teme) const {
+  return teme_to_itrf_state(teme_to_gtod(), gtod_to_itrf(), teme);
+}
+
+StateVector DateTime::itrf_to_teme(const StateVector& itrf) const {
+  return itrf_to_teme_state(teme_to_gtod(), gtod_to_itrf(), itrf);
+}
+
 void itrf_to_j2000_of(const DateTime* records, size_t count, Eigen::Matrix3d* out) {
   size_t i = 0;
   for (; i + LANES <= count; i += LANES) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tempyx/frames/state_vectors.hpp"
 #include "tempyx/time/timedelta.hpp"
 
 namespace tempyx {
@@ -80,6 +81,13 @@ struct DateTime {
   Eigen::Matrix3d mod_to_tod() const;     // IAU 1980 nutation
   Eigen::Matrix3d j2000_to_mod() const;   // IAU 1976 precession
   Eigen::Matrix3d itrf_to_j2000() const;  // transpose of the whole chain
+
+  // A position and velocity from TEME to ITRF and back, by teme_to_gtod() and
+  // gtod_to_itrf() with the velocity of the Earth's rotation
+  // (frames/state_vectors.hpp); positions in any length unit, velocities
+  // in the same unit per second.
+  StateVector teme_to_itrf(const StateVector& teme) const;
+  StateVector itrf_to_teme(const StateVector& itrf) const;
 
   // Calendar arithmetic, field by field on the seven calendar fields, then
   // setup() on the result.  Throws std::overflow_error naming the field when a

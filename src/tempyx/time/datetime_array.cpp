@@ -4,6 +4,10 @@
 #include <string>
 #include <utility>
 
+#include "tempyx/frames/rotation_lanes.hpp"
+#include "tempyx/platform/lanes.hpp"
+#include "tempyx/platform/memory.hpp"
+
 namespace tempyx {
 
 DateTimeArray::DateTimeArray(std::vector<DateTime> datetimes) : datetimes(std::move(datetimes)) {
@@ -32,12 +36,59 @@ std::vector<double> DateTimeArray::get_double_attribute(double DateTime::*field)
   return values;
 }
 
+namespace {
+
+// Records are read one cache line each, 176 bytes apart, between stretches
+// of work that keep the CPU from running ahead to the next ones: the group
+// PREFETCH_DISTANCE records ahead is requested first.
+constexpr size_t PREFETCH_DISTANCE = 16;
+
+void prefetch_group(const DateTime* records, size_t i, size_t count) {
+  if (i + PREFETCH_DISTANCE + platform::LANES > count) return;
+  for (int j = 0; j < platform::LANES; ++j) {
+    platform::prefetch_for_read(&records[i + PREFETCH_DISTANCE + j]);
+  }
+}
+
+// records[i].gtod_to_itrf() and records[i].teme_to_gtod() into out[i] for
+// i < count, bit for bit, four instants per call of the lane forms.
+void gtod_to_itrf_of(const DateTime* records, size_t count, Eigen::Matrix3d* out) {
+  size_t i = 0;
+  for (; i + platform::LANES <= count; i += platform::LANES) {
+    prefetch_group(records, i, count);
+    double px[platform::LANES], py[platform::LANES];
+    for (int j = 0; j < platform::LANES; ++j) {
+      px[j] = records[i + j].px;
+      py[j] = records[i + j].py;
+    }
+    polar_motion_matrix_lanes(px, py, out + i);
+  }
+  for (; i < count; ++i) out[i] = records[i].gtod_to_itrf();
+}
+
+void teme_to_gtod_of(const DateTime* records, size_t count, Eigen::Matrix3d* out) {
+  size_t i = 0;
+  for (; i + platform::LANES <= count; i += platform::LANES) {
+    prefetch_group(records, i, count);
+    double gmst[platform::LANES];
+    for (int j = 0; j < platform::LANES; ++j) gmst[j] = records[i + j].gmst;
+    earth_rotation_matrix_lanes(gmst, out + i);
+  }
+  for (; i < count; ++i) out[i] = records[i].teme_to_gtod();
+}
+
+}  // namespace
+
 void matrices_of(Eigen::Matrix3d (DateTime::*method)() const, const DateTime* records, size_t count,
                  Eigen::Matrix3d* out) {
-  // A plain if: comparing member pointers is not a constant expression under
+  // Plain ifs: comparing member pointers is not a constant expression under
   // every compiler mode.
   if (method == &DateTime::itrf_to_j2000) {
     itrf_to_j2000_of(records, count, out);
+  } else if (method == &DateTime::gtod_to_itrf) {
+    gtod_to_itrf_of(records, count, out);
+  } else if (method == &DateTime::teme_to_gtod) {
+    teme_to_gtod_of(records, count, out);
   } else {
     for (size_t i = 0; i < count; ++i) out[i] = (records[i].*method)();
   }

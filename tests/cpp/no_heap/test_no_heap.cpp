@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tempyx/frames/nutation.hpp"
+#include "tempyx/time/array_writers.hpp"
 #include "tempyx/time/datetime.hpp"
 #include "tempyx/time/julian_date.hpp"
 #include "tempyx/time/timedelta.hpp"
@@ -170,6 +171,32 @@ TEST(NoHeap, FrameMatricesAllocateNothing) {
     keep(t.j2000_to_mod());
     keep(t.itrf_to_j2000());
     keep(t.delta_psi_delta_epsilon());
+  });
+  EXPECT_EQ(count, 0);
+}
+
+TEST(NoHeap, WritersOfManyInstantsAllocateNothing) {
+  const DateTime records[7] = {
+      DateTime(2020, 1, 1), DateTime(1700, 2, 3, 4), DateTime(2400, 12, 31), DateTime(2016, 12, 31),
+      DateTime(2017, 1, 1), DateTime(1992, 5, 1),    DateTime(2023, 11, 30)};
+  double values[7];
+  double matrices[7 * 9];
+  int64_t nanoseconds[7];
+  double position[7 * 3] = {7000, 0, 0};
+  double velocity[7 * 3] = {0, 7.5, 0};
+  const long count = allocations_in([&] {
+    tempyx::write_field(records, 7, &DateTime::gast, values);
+    keep(values);
+    for (auto method : {&DateTime::itrf_to_j2000, &DateTime::gtod_to_itrf, &DateTime::teme_to_gtod,
+                        &DateTime::mod_to_tod}) {
+      tempyx::write_matrices(records, 7, method, matrices);
+      keep(matrices);
+    }
+    keep(tempyx::write_unix_nanoseconds(records, 7, nanoseconds));
+    tempyx::teme_to_itrf_in_place(records, 7, position, velocity);
+    tempyx::itrf_to_teme_in_place(records, 7, position, velocity);
+    keep(position);
+    keep(records[0].teme_to_itrf(tempyx::StateVector{{7000, 0, 0}, {0, 7.5, 0}}));
   });
   EXPECT_EQ(count, 0);
 }
