@@ -231,6 +231,7 @@ FIRST_IMPORT_CHILD = """
 
     arr = tempyx.linspace(tempyx.DateTime(1900, 1, 1), tempyx.DateTime(2100, 1, 1), 2_000)
     julian_dates = [2451545.0 + i / 8 for i in range(2_000)]
+    rows = [[7000.0, 0.0, 0.0]] * 2_000
 
     def loop():
         while True:
@@ -242,9 +243,14 @@ FIRST_IMPORT_CHILD = """
 """
 
 
-# The entry of each kind, the builder's input a list that it gives to NumPy.
+# The entry of each kind: a list of matrices, one instant's matrix, a NumPy
+# result, state vectors and a builder, whose inputs are lists that they give
+# to NumPy.
 FIRST_NUMPY_CALLS = {
     "itrf_to_j2000": "arr.itrf_to_j2000()",
+    "DateTime.itrf_to_j2000": "arr[0].itrf_to_j2000()",
+    "np.gtod_to_itrf": "arr.np.gtod_to_itrf()",
+    "teme_to_itrf": "arr.teme_to_itrf(rows, rows)",
     "from_jd": "tempyx.DateTimeArray.from_jd(julian_dates)",
 }
 

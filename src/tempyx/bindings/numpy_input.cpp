@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -12,42 +12,11 @@ namespace tempyx::bindings {
 
 namespace {
 
-// Elements copied between two looks at the clock for a pause (Pauses): a
-// few hundred nanoseconds of copying, so that the array's layout is read
-// afresh often enough that nothing else need be.
-constexpr size_t PIECE = 256;
-
-// What a NumPy array is, as read under the lock: another thread may change
-// all of it (a.shape = ..., a.dtype = ..., a.resize(refcheck=False)) while
-// a long copy pauses.
-struct Layout {
-  char* data;
-  int ndim;
-  std::vector<Py_ssize_t> shape;
-  std::vector<Py_ssize_t> strides;
-  PyObject* descr;
-};
-
-Layout layout_of(PyObject* array) {
-  const py::detail::PyArray_Proxy* a = py::detail::array_proxy(array);
-  Layout layout{a->data, a->nd, {}, {}, a->descr};
-  layout.shape.assign(a->dimensions, a->dimensions + a->nd);
-  layout.strides.assign(a->strides, a->strides + a->nd);
-  return layout;
-}
-
 bool host_is_little_endian() {
   const uint16_t probe = 1;
   unsigned char first;
   std::memcpy(&first, &probe, 1);
   return first == 1;
-}
-
-// Whether the dtype's elements are stored in the other byte order than
-// the host's.
-bool swapped(PyObject* descr) {
-  const char order = py::detail::array_descriptor_proxy(descr)->byteorder;
-  return order == (host_is_little_endian() ? '>' : '<');
 }
 
 // The Raw stored at p, in byte order `swap` (reversed when true).
@@ -81,6 +50,23 @@ double value_of(Half h) {
   return (h.bits & 0x8000) != 0 ? -magnitude : magnitude;
 }
 
+// A new reference to the argument as an array (InputArray).
+PyObject* as_array(PyObject* argument) {
+  const NumpyApi& api = numpy_api();
+  if (PyObject_TypeCheck(argument, api.array_type)) {
+    Py_INCREF(argument);
+    return argument;
+  }
+  PyObject* converted = nullptr;
+  handed_over([&api, argument, &converted] {
+    converted = api.from_any(argument, nullptr, 0, 0, NPY_ENSURE_ARRAY, nullptr);
+  });
+  if (converted == nullptr) throw py::error_already_set();
+  return converted;
+}
+
+PyObject* descr_of(PyObject* array) { return py::detail::array_proxy(array)->descr; }
+
 }  // namespace
 
 void throw_too_many(const char* function, size_t n, size_t bytes_each, const char* what) {
@@ -89,96 +75,31 @@ void throw_too_many(const char* function, size_t n, size_t bytes_each, const cha
   throw py::error_already_set();
 }
 
-namespace {
-
-// The major version of the NumPy module, from its __version__ ("2.1.3"),
-// or -1 with the Python exception set.
-long numpy_major_version(PyObject* numpy) {
-  const Owned version(PyObject_GetAttrString(numpy, "__version__"));
-  if (version.get() == nullptr) return -1;
-  const char* text = PyUnicode_AsUTF8(version.get());
-  if (text == nullptr) return -1;
-  return std::strtol(text, nullptr, 10);
-}
-
-// Slots of NumPy's C API table (numpy/__multiarray_api.h), the same in
-// NumPy 1 and 2.
-constexpr int API_ARRAY_TYPE = 2;
-constexpr int API_FEATURE_VERSION = 211;
-
-NumpyTable look_up_numpy_table() {
-  const Owned numpy(import_module("numpy"));
-  if (numpy.get() == nullptr) throw py::error_already_set();
-  const long major = numpy_major_version(numpy.get());
-  if (major < 0) throw py::error_already_set();
-  const Owned multiarray(
-      import_module(major >= 2 ? "numpy._core.multiarray" : "numpy.core.multiarray"));
-  if (multiarray.get() == nullptr) throw py::error_already_set();
-  const Owned capsule(PyObject_GetAttrString(multiarray.get(), "_ARRAY_API"));
-  if (capsule.get() == nullptr) throw py::error_already_set();
-  void** table = static_cast<void**>(PyCapsule_GetPointer(capsule.get(), nullptr));
-  if (table == nullptr) throw py::error_already_set();
-  using FeatureVersion = unsigned (*)();
-  return {table, static_cast<PyTypeObject*>(table[API_ARRAY_TYPE]),
-          reinterpret_cast<FeatureVersion>(table[API_FEATURE_VERSION])()};
-}
-
-}  // namespace
-
-const NumpyTable& numpy_table() {
-  // Made once; a second thread that looks it up meanwhile (an import lets
-  // the lock go) finds the same values.
-  static NumpyTable api{nullptr, nullptr, 0};
-  if (api.table == nullptr) api = look_up_numpy_table();
-  return api;
-}
-
-namespace {
-
-// A new reference to the argument as an array (InputArray).
-PyObject* as_array(PyObject* argument, const char* function, const char* name) {
-  const NumpyTable& api = numpy_table();
-  if (PyObject_TypeCheck(argument, api.array_type)) {
-    Py_INCREF(argument);
-    return argument;
-  }
-  PyObject* converted = nullptr;
-  handed_over([argument, &converted] {
-    PyObject* numpy = PyImport_ImportModule("numpy");
-    if (numpy == nullptr) return;
-    PyObject* asarray = PyObject_GetAttrString(numpy, "asarray");
-    Py_DECREF(numpy);
-    if (asarray == nullptr) return;
-    converted = PyObject_CallOneArg(asarray, argument);
-    Py_DECREF(asarray);
-  });
-  if (converted == nullptr) throw py::error_already_set();
-  if (!PyObject_TypeCheck(converted, api.array_type)) {
-    Py_DECREF(converted);
-    PyErr_Format(PyExc_TypeError, "%s: numpy.asarray(%s) is not an array", function, name);
-    throw py::error_already_set();
-  }
-  return converted;
-}
-
-}  // namespace
-
 InputArray::InputArray(PyObject* argument, const char* function, const char* name)
-    : array_(as_array(argument, function, name)), function_(function), name_(name) {}
+    : array_(as_array(argument)), function_(function), name_(name) {
+  const py::detail::PyArray_Proxy* a = py::detail::array_proxy(array());
+  descr_ = a->descr;
+  ndim_ = a->nd;
+  for (int axis = 0; axis < std::min(ndim_, 2); ++axis) shape_[axis] = a->dimensions[axis];
+}
 
 char InputArray::kind() const {
-  return py::detail::array_descriptor_proxy(py::detail::array_proxy(array())->descr)->kind;
+  return py::detail::array_descriptor_proxy(descr_of(array()))->kind;
 }
 
 int64_t InputArray::itemsize() const {
-  const PyObject* descr = py::detail::array_proxy(array())->descr;
-  if (numpy_table().feature_version < 0x12) {
+  const PyObject* descr = descr_of(array());
+  if (numpy_api().feature_version < 0x12) {
     return reinterpret_cast<const py::detail::PyArrayDescr1_Proxy*>(descr)->elsize;
   }
   return reinterpret_cast<const py::detail::PyArrayDescr2_Proxy*>(descr)->elsize;
 }
 
 int InputArray::ndim() const { return py::detail::array_proxy(array())->nd; }
+
+int64_t InputArray::extent(int axis) const {
+  return py::detail::array_proxy(array())->dimensions[axis];
+}
 
 size_t InputArray::size() const {
   const py::detail::PyArray_Proxy* a = py::detail::array_proxy(array());
@@ -188,7 +109,7 @@ size_t InputArray::size() const {
 }
 
 std::string InputArray::dtype_text() const {
-  PyObject* descr = py::detail::array_proxy(array())->descr;
+  PyObject* descr = descr_of(array());
   PyObject* text = nullptr;
   handed_over([descr, &text] { text = PyObject_Str(descr); });
   const Owned held(text);
@@ -223,42 +144,30 @@ std::string InputArray::position(size_t flat_index) const {
   return text + "]";
 }
 
+bool InputArray::check_unchanged() const {
+  // Another thread may change all of it (a.shape = ..., a.dtype = ...,
+  // a.resize(refcheck=False)) while a long copy pauses.
+  const py::detail::PyArray_Proxy* a = py::detail::array_proxy(array());
+  bool same = a->descr == descr_ && a->nd == ndim_;
+  for (int axis = 0; same && axis < std::min(ndim_, 2); ++axis) {
+    same = a->dimensions[axis] == shape_[axis];
+  }
+  if (!same) {
+    PyErr_Format(PyExc_ValueError, "%s: %s changed its shape or dtype while it was read", function_,
+                 name_);
+    throw py::error_already_set();
+  }
+  const char order = py::detail::array_descriptor_proxy(a->descr)->byteorder;
+  return order == (host_is_little_endian() ? '>' : '<');
+}
+
 // Copies the elements, each read as a Raw (in its byte order) and
-// converted by convert(raw, flat index), a piece at a time; between pieces
-// other threads may run (Pauses), and the layout is read afresh before each.
+// converted by convert(raw, flat index).
 template <typename Raw, typename Target, typename Convert>
 void InputArray::copy_raw(Target* out, Convert convert) const {
-  const Layout first = layout_of(array());
-  const size_t n = size();
-  Pauses pauses;
-  for (size_t begin = 0; begin < n; begin += PIECE) {
-    const Layout now = layout_of(array());
-    if (now.ndim != first.ndim || now.shape != first.shape || now.descr != first.descr) {
-      PyErr_Format(PyExc_ValueError, "%s: %s changed its shape or dtype while it was read",
-                   function_, name_);
-      throw py::error_already_set();
-    }
-    const bool swap = swapped(now.descr);
-    const size_t end = std::min(n, begin + PIECE);
-    if (now.ndim <= 1) {
-      const Py_ssize_t stride = now.ndim == 0 ? 0 : now.strides[0];
-      for (size_t i = begin; i < end; ++i) {
-        out[i] = convert(load<Raw>(now.data + static_cast<Py_ssize_t>(i) * stride, swap), i);
-      }
-    } else {
-      for (size_t i = begin; i < end; ++i) {
-        size_t rest = i;
-        Py_ssize_t offset = 0;
-        for (int axis = now.ndim - 1; axis >= 0; --axis) {
-          const auto extent = static_cast<size_t>(now.shape[static_cast<size_t>(axis)]);
-          offset += static_cast<Py_ssize_t>(rest % extent) * now.strides[static_cast<size_t>(axis)];
-          rest /= extent;
-        }
-        out[i] = convert(load<Raw>(now.data + offset, swap), i);
-      }
-    }
-    if (!pauses.step()) throw py::error_already_set();
-  }
+  for_each_element([out, &convert](const char* element, bool swap, size_t i) {
+    out[i] = convert(load<Raw>(element, swap), i);
+  });
 }
 
 // The copy for the array's dtype: convert(value, flat index) is called with
@@ -338,6 +247,36 @@ void InputArray::copy_doubles(double* out) const {
     }
     return converted;
   });
+}
+
+void InputArray::cast_doubles(double* out) const {
+  copy(out, [](auto value, size_t) { return static_cast<double>(value); });
+}
+
+void read_vectors(const char* entry, const char* argument, PyObject* value, Py_ssize_t rows,
+                  double* out) {
+  const InputArray input(value, entry, argument);
+  const char kind = input.kind();
+  // The element types NumPy casts to float64 safely (numpy.can_cast(dtype,
+  // float64, "safe")).
+  if (!(kind == 'b' || kind == 'i' || kind == 'u' || (kind == 'f' && input.itemsize() <= 8))) {
+    PyErr_Format(PyExc_TypeError,
+                 "%s: %s must hold real numbers that cast safely to float64 (booleans, integers "
+                 "or floats of up to 64 bits), not %s",
+                 entry, argument, input.dtype_text().c_str());
+    throw py::error_already_set();
+  }
+  const bool single = rows == SINGLE_VECTOR;
+  const bool fits = single ? input.ndim() == 1 && input.extent(0) == 3
+                           : input.ndim() == 2 && input.extent(0) == rows && input.extent(1) == 3;
+  if (!fits) {
+    const std::string wanted =
+        single ? "(3,)" : "(" + std::to_string(rows) + ", 3), one row per instant of the array,";
+    PyErr_Format(PyExc_ValueError, "%s: %s must have shape %s not %s", entry, argument,
+                 wanted.c_str(), input.shape_text().c_str());
+    throw py::error_already_set();
+  }
+  input.cast_doubles(out);
 }
 
 }  // namespace tempyx::bindings

@@ -16,6 +16,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "tempyx/bindings/matrix_caster.hpp"
 #include "tempyx/bindings/number_casters.hpp"
 
 #if defined(__GNUC__)

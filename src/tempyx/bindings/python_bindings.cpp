@@ -1,9 +1,10 @@
 // The Python module tempyx: registration of every function, class, property
 // and method, in the fixed order in which scripts see them.  Nothing is
 // computed here; arguments and results are converted by pybind11 (ints to
-// int32, floats to double, 3 x 3 matrices to fresh column-major float64 NumPy
-// arrays), a sequence of instants by sequence_caster.hpp, and the batch
-// accessors' lists by result_lists.hpp; interpreter_lock.hpp says how the
+// int32 and floats to double by number_casters.hpp, 3 x 3 matrices to fresh
+// column-major float64 NumPy arrays by matrix_caster.hpp), a sequence of
+// instants by sequence_caster.hpp, and the batch accessors' lists by
+// result_lists.hpp; interpreter_lock.hpp says how the
 // long calls treat the interpreter lock and signals.
 
 #include <pybind11/eigen.h>

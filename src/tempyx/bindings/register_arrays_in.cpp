@@ -4,8 +4,6 @@
 // builds the instants natively without the lock (time/builders.hpp), with
 // Ctrl-C polled on the main thread.
 
-#include <pybind11/numpy.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -161,7 +159,7 @@ TickUnit tick_unit_of(const InputArray& values) {
                 "with values.astype(\"datetime64[ns]\") (which rounds down)");
 }
 
-DateTimeArray from_datetime64(ArrayArgument values) {
+DateTimeArray from_datetime64(ArrayLike values) {
   constexpr const char* FUNCTION = "from_datetime64";
   const InputArray input(values.object.ptr(), FUNCTION, "values");
   if (input.kind() != 'M') refuse_dtype_of_values(values.object.ptr(), input);
@@ -216,7 +214,7 @@ struct CopiedColumn {
   size_t stride;
 };
 
-DateTimeArray from_jd(ArrayArgument jd1, ArrayArgument jd2) {
+DateTimeArray from_jd(ArrayLike jd1, ArrayLike jd2) {
   constexpr const char* FUNCTION = "from_jd";
   const InputArray first(jd1.object.ptr(), FUNCTION, "jd1");
   const InputArray second(jd2.object.ptr(), FUNCTION, "jd2");
@@ -251,9 +249,8 @@ DateTimeArray from_jd(ArrayArgument jd1, ArrayArgument jd2) {
   });
 }
 
-DateTimeArray from_fields(ArrayArgument year, ArrayArgument month, ArrayArgument day,
-                          ArrayArgument hour, ArrayArgument minute, ArrayArgument second,
-                          ArrayArgument nanosecond) {
+DateTimeArray from_fields(ArrayLike year, ArrayLike month, ArrayLike day, ArrayLike hour,
+                          ArrayLike minute, ArrayLike second, ArrayLike nanosecond) {
   constexpr const char* FUNCTION = "from_fields";
   const InputArray inputs[7] = {
       {year.object.ptr(), FUNCTION, "year"},

@@ -13,7 +13,8 @@
 #include <utility>
 
 #include "tempyx/bindings/interpreter_lock.hpp"
-#include "tempyx/bindings/numpy_arrays.hpp"
+#include "tempyx/bindings/numpy_api.hpp"
+#include "tempyx/bindings/numpy_input.hpp"
 #include "tempyx/bindings/python.hpp"
 #include "tempyx/bindings/registration.hpp"
 #include "tempyx/bindings/result_lists.hpp"
@@ -54,11 +55,6 @@ struct NumPyResults {
   const DateTimeArray& instants() const { return array.cast<const DateTimeArray&>(); }
 };
 
-// A new float64 array of the given shape, for numpy_api()'s NumPy.
-PyObject* new_doubles(std::initializer_list<Py_intptr_t> shape) {
-  return new_array(py::dtype::of<double>().release().ptr(), shape);
-}
-
 template <typename T>
 T* data_of(const Owned& array) {
   return static_cast<T*>(array_data(array.get()));
@@ -94,7 +90,6 @@ Doubles field_array(const NumPyResults& self) {
   const DateTimeArray& array = self.instants();
   const DateTime* records = array.datetimes.data();
   const size_t n = array.datetimes.size();
-  numpy_api();
   Owned result(new_doubles({static_cast<Py_intptr_t>(n)}));
   double* out = data_of<double>(result);
   write_released(n, [records, n, out](Poll poll) { write_field(records, n, F, out, poll); });
@@ -106,7 +101,6 @@ Doubles matrix_array(const NumPyResults& self) {
   const DateTimeArray& array = self.instants();
   const DateTime* records = array.datetimes.data();
   const size_t n = array.datetimes.size();
-  numpy_api();
   Owned result(new_doubles({static_cast<Py_intptr_t>(n), 3, 3}));
   double* out = data_of<double>(result);
   write_released(n, [records, n, out](Poll poll) { write_matrices(records, n, M, out, poll); });
@@ -116,9 +110,7 @@ Doubles matrix_array(const NumPyResults& self) {
 Datetime64Array to_datetime64(const DateTimeArray& array) {
   const DateTime* records = array.datetimes.data();
   const size_t n = array.datetimes.size();
-  numpy_api();
-  Owned result(
-      new_array(py::dtype("datetime64[ns]").release().ptr(), {static_cast<Py_intptr_t>(n)}));
+  Owned result(new_datetime64_ns(static_cast<Py_intptr_t>(n)));
   int64_t* out = data_of<int64_t>(result);
   size_t first_outside = n;
   write_released(n, [records, n, out, &first_outside](Poll poll) {
@@ -142,14 +134,13 @@ using InPlace = void (*)(const DateTime*, size_t, double*, double*, Poll);
 template <InPlace Transform>
 StatePair states(const char* entry, const DateTime* records, size_t n, Py_ssize_t rows,
                  const ArrayLike& r, const ArrayLike& v) {
-  numpy_api();
   const bool single = rows == SINGLE_VECTOR;
   Owned position(single ? new_doubles({3}) : new_doubles({rows, 3}));
   Owned velocity(single ? new_doubles({3}) : new_doubles({rows, 3}));
   double* p = data_of<double>(position);
   double* u = data_of<double>(velocity);
-  read_vectors(entry, "r", r.value.ptr(), rows, p);
-  read_vectors(entry, "v", v.value.ptr(), rows, u);
+  read_vectors(entry, "r", r.object.ptr(), rows, p);
+  read_vectors(entry, "v", v.object.ptr(), rows, u);
   if (single) {
     Transform(records, 1, p, u, nullptr);
   } else {

@@ -1,13 +1,12 @@
 #include "tempyx/bindings/result_lists.hpp"
 
-#include <pybind11/numpy.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "tempyx/bindings/numpy_api.hpp"
 #include "tempyx/platform/memory.hpp"
 #include "tempyx/time/sequences.hpp"
 #include "tempyx/time/storage.hpp"
@@ -99,9 +98,9 @@ struct MatrixCopies {
 // Built directly, without that conversion's temporary empty array and shape
 // vectors.  The capsule takes over the block's hold on the matrix, also
 // when it fails.  double_type is NumPy's float64 descriptor; each array
-// takes a reference.  api is NumPy's C API table.  Null with the Python
+// takes a reference.  api is NumPy's C API.  Null with the Python
 // exception set on failure.
-PyObject* matrix_to_array(const py::detail::npy_api& api, MatrixBlock* block, double* data,
+PyObject* matrix_to_array(const NumpyApi& api, MatrixBlock* block, double* data,
                           PyObject* double_type) {
   PyObject* base = PyCapsule_New(block, nullptr, &release_capsule_matrix);
   if (base == nullptr) {
@@ -111,15 +110,13 @@ PyObject* matrix_to_array(const py::detail::npy_api& api, MatrixBlock* block, do
   Py_intptr_t shape[2] = {3, 3};
   Py_intptr_t strides[2] = {sizeof(double), 3 * sizeof(double)};
   Py_INCREF(double_type);
-  PyObject* array = api.PyArray_NewFromDescr_(
-      api.PyArray_Type_, double_type, 2, shape, strides, data,
-      py::detail::npy_api::NPY_ARRAY_F_CONTIGUOUS_ | py::detail::npy_api::NPY_ARRAY_WRITEABLE_,
-      nullptr);
+  PyObject* array = api.new_from_descr(api.array_type, double_type, 2, shape, strides, data,
+                                       NPY_F_CONTIGUOUS | NPY_WRITEABLE, nullptr);
   if (array == nullptr) {
     Py_DECREF(base);
     return nullptr;
   }
-  if (api.PyArray_SetBaseObject_(array, base) != 0) {  // steals base, also on failure
+  if (api.set_base_object(array, base) != 0) {  // steals base, also on failure
     Py_DECREF(array);
     return nullptr;
   }
@@ -149,6 +146,23 @@ void compute_all(const DateTime* records, size_t n, FrameMethod method, Poll pol
 }
 
 }  // namespace
+
+PyObject* matrix_array(const Eigen::Matrix3d& matrix) {
+  const NumpyApi& api = numpy_api();
+  const Owned double_type(api.descr_from_type(NPY_FLOAT64));
+  if (double_type.get() == nullptr) throw py::error_already_set();
+  MatrixBlock* block = nullptr;
+  try {
+    block = MatrixBlock::allocate(1);
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+    throw py::error_already_set();
+  }
+  Eigen::Map<Eigen::Matrix3d>(block->matrix(0)) = matrix;
+  PyObject* array = matrix_to_array(api, block, block->matrix(0), double_type.get());
+  if (array == nullptr) throw py::error_already_set();
+  return array;
+}
 
 ListBuilder::ListBuilder(size_t n) : list_(PyList_New(static_cast<Py_ssize_t>(n))) {
   if (list_.get() == nullptr) throw py::error_already_set();
@@ -209,16 +223,15 @@ py::typing::List<double> field_list(const DateTimeArray& array, Field field) {
 // The matrices are computed into their heap copies with the interpreter lock
 // released (the array never changes after construction), then wrapped in
 // arrays with it held.  NumPy is imported (by the first matrix of the
-// process) before any result object exists, so Python code that runs during
-// that import finds nothing half-built; the import is one of the places
-// where the interpreter may end the thread (import_module), so it is made
-// before pybind11's look-up of NumPy's API, which then runs no Python code.
+// process, through numpy_api, where a thread the interpreter ends inside the
+// import stops) before any result object exists, so Python code that runs
+// during that import finds nothing half-built.
 py::typing::List<Eigen::Matrix3d> matrix_list(const DateTimeArray& array, FrameMethod method) {
   const auto n = static_cast<size_t>(array.size());
   if (n == 0) return py::typing::List<Eigen::Matrix3d>(0);  // NumPy stays unimported
-  if (Owned(import_module("numpy")).get() == nullptr) throw py::error_already_set();
-  const py::detail::npy_api& api = py::detail::npy_api::get();
-  const Owned double_type(py::dtype::of<double>().release().ptr());
+  const NumpyApi& api = numpy_api();
+  const Owned double_type(api.descr_from_type(NPY_FLOAT64));
+  if (double_type.get() == nullptr) throw py::error_already_set();
   MatrixCopies matrices;
   {
     SignalPolls polls(static_cast<int64_t>(n));

@@ -1,12 +1,11 @@
 #include "tempyx/bindings/text_input.hpp"
 
-#include <pybind11/numpy.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "tempyx/bindings/interpreter_lock.hpp"
+#include "tempyx/bindings/numpy_input.hpp"
 
 namespace tempyx::bindings {
 
@@ -18,25 +17,6 @@ namespace {
 constexpr size_t BYTES_PER_TEXT = 40;
 // Texts whose bytes are reserved ahead; past them the store grows as needed.
 constexpr size_t RESERVED_TEXTS = size_t{1} << 24;
-
-bool machine_is_little_endian() {
-  const uint32_t one = 1;
-  unsigned char first = 0;
-  std::memcpy(&first, &one, 1);
-  return first == 1;
-}
-
-// Whether object is a NumPy array (of numpy.ndarray or a subclass), told
-// from its type's name, so that NumPy need not be imported to ask.
-bool is_ndarray(PyObject* object) {
-  PyObject* mro = Py_TYPE(object)->tp_mro;
-  if (mro == nullptr) return false;
-  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(mro); ++i) {
-    const auto* type = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i));
-    if (std::strcmp(type->tp_name, "numpy.ndarray") == 0) return true;
-  }
-  return false;
-}
 
 [[noreturn]] void raise(PyObject* type, PyObject* message) {
   if (message != nullptr) {
@@ -52,31 +32,18 @@ void refuse_too_many(Py_ssize_t count) {
   if (count > INT32_MAX) instants_of_iso8601(nullptr, static_cast<size_t>(count));
 }
 
-// The texts of a 1-D NumPy array of kind 'U', read from its buffer.  The
-// array's data, shape and strides are read again for every element, since
-// a pause lets other threads in, which may resize or retype the array
-// (ndarray.resize(refcheck=False), assigning its dtype or shape).
-CopiedTexts copy_ucs4_array(PyObject* array, const char* entry) {
-  const py::detail::PyArray_Proxy* proxy = py::detail::array_proxy(array);
-  const py::dtype dtype = py::reinterpret_borrow<py::dtype>(proxy->descr);
-  const Py_ssize_t count = proxy->dimensions[0];
+// The texts of a 1-D NumPy array of kind 'U', read from its buffer
+// (InputArray::for_each_element: a pause lets other threads in, which may
+// resize or retype the array meanwhile).
+CopiedTexts copy_ucs4_array(const InputArray& array) {
+  const auto count = static_cast<Py_ssize_t>(array.size());
   refuse_too_many(count);
-  const size_t code_points = static_cast<size_t>(dtype.itemsize()) / 4;
-  const char order = dtype.byteorder();
-  const bool swap = machine_is_little_endian() ? order == '>' : order == '<';
+  const auto code_points = static_cast<size_t>(array.itemsize()) / 4;
   CopiedTexts texts;
   texts.reserve(static_cast<size_t>(count));
-  Pauses pauses;
-  for (Py_ssize_t i = 0; i < count; ++i) {
-    proxy = py::detail::array_proxy(array);
-    if (proxy->descr != dtype.ptr() || proxy->nd != 1 || proxy->dimensions[0] != count) {
-      raise(
-          PyExc_ValueError,
-          PyUnicode_FromFormat("%s: the array's shape or dtype changed while it was read", entry));
-    }
-    texts.append_ucs4(proxy->data + i * proxy->strides[0], code_points, swap);
-    if (!pauses.step()) throw py::error_already_set();
-  }
+  array.for_each_element([&texts, code_points](const char* element, bool swap, size_t) {
+    texts.append_ucs4(element, code_points, swap);
+  });
   return texts;
 }
 
@@ -215,15 +182,14 @@ CopiedTexts copy_texts(PyObject* texts, const char* entry) {
     PyErr_Clear();
   }
   if (is_ndarray(texts)) {
-    if (Owned(import_module("numpy")).get() == nullptr) throw py::error_already_set();
-    const py::detail::PyArray_Proxy* proxy = py::detail::array_proxy(texts);
-    if (proxy->nd != 1) {
+    const InputArray array(texts, entry, "texts");
+    if (array.ndim() != 1) {
       raise(PyExc_ValueError,
             PyUnicode_FromFormat("%s: expected a 1-D array of str, got %d dimensions", entry,
-                                 proxy->nd));
+                                 array.ndim()));
     }
-    const char kind = py::reinterpret_borrow<py::dtype>(proxy->descr).kind();
-    if (kind == 'U') return copy_ucs4_array(texts, entry);
+    const char kind = array.kind();
+    if (kind == 'U') return copy_ucs4_array(array);
     if (kind != 'O' && kind != 'T') {  // objects, NumPy 2's variable-width strings
       const Owned name(dtype_name(texts));
       if (name.get() == nullptr) throw py::error_already_set();

@@ -49,8 +49,8 @@ class CopiedTexts {
 };
 
 // The texts of a sequence of str, or of a 1-D NumPy array of str (read from
-// its buffer, in any byte order and stride; an object array as a
-// sequence), or of the array that an object's __array__() gives (a pandas
+// its buffer as numpy_input.hpp reads arrays, in any byte order and stride;
+// an object array as a sequence), or of the array that an object's __array__() gives (a pandas
 // Series or Index), copied in order with the lock held, letting other threads in
 // as it goes (Pauses).  The sequence's length is read once; an item gone by
 // the time it is read raises the sequence's own error (IndexError for a
