@@ -19,7 +19,6 @@
 #include "tempyx/data/leap_seconds.hpp"
 #include "tempyx/frames/earth_rotation.hpp"
 #include "tempyx/frames/frame_matrices.hpp"
-#include "tempyx/frames/rotation_lanes.hpp"
 #include "tempyx/frames/state_vectors.hpp"
 #include "tempyx/time/array_writers.hpp"
 #include "tempyx/time/calendar.hpp"

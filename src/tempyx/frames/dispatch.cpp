@@ -1,12 +1,15 @@
 // The frames layer's kernels instantiated once per CPU form
 // (TEMPYX_FOR_EACH_CPU, platform/math.hpp): the nutation series
 // (nutation_kernel.hpp) and the frame chain (frame_chain.hpp), for one
-// instant and for platform::LANES, each version compiled for its CPU level
-// with its source of sines and cosines.  The forms differ only through those
-// sines and cosines, by a few units in their last place.
+// instant and for platform::LANES, and the chain's polar-motion and
+// Earth-rotation matrices for platform::LANES (their one-instant forms are
+// frame_matrices.cpp's), each version compiled for its CPU level with its
+// source of sines and cosines.  The forms differ only through those sines
+// and cosines, by a few units in their last place.
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "tempyx/frames/cube.hpp"
@@ -23,6 +26,15 @@ using platform::LANES;
 using platform::Lanes4;
 
 namespace detail {
+
+// The matrix of each lane of rows.
+TEMPYX_INLINE void write_lanes(const frame_chain::Rows<Lanes4>& rows, Eigen::Matrix3d* out) {
+  for (int lane = 0; lane < LANES; ++lane) {
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) out[lane](i, j) = rows.m[i][j][lane];
+    }
+  }
+}
 
 // External linkage, so that clang does not take the AVX2 versions for
 // functions it calls unused.
@@ -92,6 +104,24 @@ TEMPYX_FOR_EACH_CPU(unsigned, itrf_to_j2000_lanes_for_cpu,
                       return generic;
                     })
 
+TEMPYX_FOR_EACH_CPU(void, polar_motion_lanes_for_cpu,
+                    (const double (&px_arcsec)[LANES], const double (&py_arcsec)[LANES],
+                     Eigen::Matrix3d* out),
+                    {
+                      Lanes4 px;
+                      Lanes4 py;
+                      std::memcpy(&px, px_arcsec, sizeof px);
+                      std::memcpy(&py, py_arcsec, sizeof py);
+                      write_lanes(frame_chain::polar_motion_rows<Lanes4, Sines>(px, py), out);
+                    })
+
+TEMPYX_FOR_EACH_CPU(void, earth_rotation_lanes_for_cpu,
+                    (const double (&gmst)[LANES], Eigen::Matrix3d* out), {
+                      Lanes4 angle;
+                      std::memcpy(&angle, gmst, sizeof angle);
+                      write_lanes(frame_chain::earth_rotation_rows<Lanes4, Sines>(angle), out);
+                    })
+
 }  // namespace detail
 
 NutationTerms nutation_iau1980_terms(double centuries_tt, double centuries_cubed) {
@@ -118,6 +148,29 @@ bool itrf_to_j2000_written_out(double px_arcsec, double py_arcsec, double gmst, 
 
 unsigned itrf_to_j2000_written_out_lanes(const ChainInputs (&in)[LANES], Eigen::Matrix3d* out) {
   return detail::itrf_to_j2000_lanes_for_cpu(in, out);
+}
+
+void polar_motion_matrix_lanes(const double (&px_arcsec)[LANES], const double (&py_arcsec)[LANES],
+                               Eigen::Matrix3d* out) {
+  detail::polar_motion_lanes_for_cpu(px_arcsec, py_arcsec, out);
+  // Which of two NaN operands an operation passes on, and with which sign,
+  // depends on how a compiler emits it, which differs between this inlined
+  // code and the one-instant form's product_3x3: a lane with a pole
+  // coordinate that is not finite (whose sines and cosines are NaN) takes
+  // the one-instant form, so that its NaN carry the same bits.  Finite
+  // coordinates give finite operands throughout, whose results do not
+  // depend on that.
+  for (int j = 0; j < LANES; ++j) {
+    if (!std::isfinite(px_arcsec[j]) || !std::isfinite(py_arcsec[j])) {
+      out[j] = polar_motion_matrix(px_arcsec[j], py_arcsec[j]);
+    }
+  }
+}
+
+void earth_rotation_matrix_lanes(const double (&gmst)[LANES], Eigen::Matrix3d* out) {
+  // Its entries are the cosine and sine and their negations, which pass a
+  // NaN on with the same bits in any lane.
+  detail::earth_rotation_lanes_for_cpu(gmst, out);
 }
 
 }  // namespace tempyx

@@ -9,6 +9,8 @@
 // its results are that form's, bit for bit.  Internal to the library's
 // sources and tests.
 
+#include <Eigen/Core>
+
 #include "tempyx/data/constants.hpp"
 #include "tempyx/frames/cube.hpp"
 #include "tempyx/frames/rotations.hpp"
@@ -59,6 +61,23 @@ struct Rows {
   V m[3][3];
 };
 
+// A matrix by rows and back.
+inline Rows<double> rows_of(const Eigen::Matrix3d& a) {
+  Rows<double> r;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) r.m[i][j] = a(i, j);
+  }
+  return r;
+}
+
+inline Eigen::Matrix3d matrix_of(const Rows<double>& rows) {
+  Eigen::Matrix3d m;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) m(i, j) = rows.m[i][j];
+  }
+  return m;
+}
+
 // The product a * b in the library's order of summation (product_3x3 in
 // frame_matrices.hpp): rows 0 and 1 of a column are summed left to right,
 // (a_i0 b_0j + a_i1 b_1j) + a_i2 b_2j, row 2 right to left,
@@ -73,6 +92,82 @@ TEMPYX_INLINE Rows<V> product(const Rows<V>& a, const Rows<V>& b) {
     c.m[2][j] = a.m[2][0] * b.m[0][j] + (a.m[2][1] * b.m[1][j] + a.m[2][2] * b.m[2][j]);
   }
   return c;
+}
+
+// The elementary rotations r1, r2 and r3 (rotations.hpp) by rows, from the
+// angle's cosine and sine, their zero and unit entries as constants: a
+// product with one keeps every operation of the product of the matrices
+// themselves (x * 1, which is x, is all a compiler may drop without
+// contraction), so each entry and its zero's sign come out as product_3x3
+// gives them.
+template <typename V>
+TEMPYX_INLINE Rows<V> r1_rows(const CosSinOf<V>& a) {
+  const V zero{};
+  const V one = zero + 1.0;
+  return {{{one, zero, zero}, {zero, a.c, a.s}, {zero, -a.s, a.c}}};
+}
+
+template <typename V>
+TEMPYX_INLINE Rows<V> r2_rows(const CosSinOf<V>& a) {
+  const V zero{};
+  const V one = zero + 1.0;
+  return {{{a.c, zero, -a.s}, {zero, one, zero}, {a.s, zero, a.c}}};
+}
+
+template <typename V>
+TEMPYX_INLINE Rows<V> r3_rows(const CosSinOf<V>& a) {
+  const V zero{};
+  const V one = zero + 1.0;
+  return {{{a.c, a.s, zero}, {-a.s, a.c, zero}, {zero, zero, one}}};
+}
+
+// s[k] = sin x[k] and c[k] = cos x[k] from Sines, the angles of one
+// instant in one call, those of four instants one lane group a call: the
+// portable sines' blocks of two lane groups made the chain 10 to 20% slower
+// on aarch64 (measured under qemu), and no faster on x86-64.
+template <typename Sines, typename V, int N>
+TEMPYX_INLINE void sin_cos_each(const V (&x)[N], V (&s)[N], V (&c)[N]) {
+  if constexpr (platform::LANES_OF<V> == 1) {
+    Sines::template sin_cos<0>(x, s, c);
+  } else {
+    for (int k = 0; k < N; ++k) {
+      const V one[1] = {x[k]};
+      V one_s[1];
+      V one_c[1];
+      Sines::template sin_cos<0>(one, one_s, one_c);
+      s[k] = one_s[0];
+      c[k] = one_c[0];
+    }
+  }
+}
+
+// GTOD -> ITRF, polar motion, by rows: r2(-xp) * r1(-yp) as
+// polar_motion_matrix (frame_matrices.hpp) states it, the pole coordinates
+// in arcseconds, the product in product_3x3's order; its four-instant form
+// (polar_motion_matrix_lanes).
+template <typename V, typename Sines>
+TEMPYX_INLINE Rows<V> polar_motion_rows(const V& px_arcsec, const V& py_arcsec) {
+  V xp = px_arcsec;
+  V yp = py_arcsec;
+  to_radians(xp);
+  to_radians(yp);
+  const V angle[2] = {-xp, -yp};
+  V s[2];
+  V c[2];
+  sin_cos_each<Sines>(angle, s, c);
+  return product(r2_rows<V>({c[0], s[0]}), r1_rows<V>({c[1], s[1]}));
+}
+
+// TEME -> GTOD, Earth rotation, by rows: r3(gmst) as earth_rotation_matrix
+// (frame_matrices.hpp) states it; its four-instant form
+// (earth_rotation_matrix_lanes).
+template <typename V, typename Sines>
+TEMPYX_INLINE Rows<V> earth_rotation_rows(const V& gmst) {
+  const V angle[1] = {gmst};
+  V s[1];
+  V c[1];
+  sin_cos_each<Sines>(angle, s, c);
+  return r3_rows<V>({c[0], s[0]});
 }
 
 // The chain's angles that need no cosine first, in ChainTrig's order after
@@ -173,21 +268,7 @@ TEMPYX_INLINE unsigned j2000_to_itrf_of(const V& px_arcsec, const V& py_arcsec, 
                angle);
   V s[FIRST_ANGLES];
   V c[FIRST_ANGLES];
-  if constexpr (platform::LANES_OF<V> == 1) {
-    Sines::template sin_cos<0>(angle, s, c);
-  } else {
-    // Four instants' angles one lane group a call: the portable sines'
-    // blocks of two lane groups made this chain 10 to 20% slower on aarch64
-    // (measured under qemu), and no faster on x86-64.
-    for (int k = 0; k < FIRST_ANGLES; ++k) {
-      const V one[1] = {angle[k]};
-      V one_s[1];
-      V one_c[1];
-      Sines::template sin_cos<0>(one, one_s, one_c);
-      s[k] = one_s[0];
-      c[k] = one_c[0];
-    }
-  }
+  sin_cos_each<Sines>(angle, s, c);
   const V equinox[1] = {delta_psi * c[0]};
   V equinox_s[1];
   V equinox_c[1];

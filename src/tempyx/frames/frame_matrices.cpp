@@ -7,38 +7,20 @@
 
 namespace tempyx {
 
-namespace {
-
-using frame_chain::Rows;
-
-double arcseconds_to_radians(double arcseconds) {
-  frame_chain::to_radians(arcseconds);
-  return arcseconds;
-}
-
-Rows<double> rows_of(const Eigen::Matrix3d& a) {
-  Rows<double> r;
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) r.m[i][j] = a(i, j);
-  }
-  return r;
-}
-
-}  // namespace
-
 Eigen::Matrix3d product_3x3(const Eigen::Matrix3d& a, const Eigen::Matrix3d& b) {
-  const Rows<double> c = frame_chain::product(rows_of(a), rows_of(b));
-  Eigen::Matrix3d result;
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) result(i, j) = c.m[i][j];
-  }
-  return result;
+  return frame_chain::matrix_of(
+      frame_chain::product(frame_chain::rows_of(a), frame_chain::rows_of(b)));
 }
 
+// The one-instant forms multiply the elementary rotations through
+// product_3x3, out of line: inlined, a compiler may turn a + x * (-y) into
+// a - x * y, which passes a NaN y on with the other sign.  The four-instant
+// forms (dispatch.cpp) take a lane with a pole coordinate that is not finite
+// from here.
 Eigen::Matrix3d polar_motion_matrix(double px_arcsec, double py_arcsec) {
-  const double xp = arcseconds_to_radians(px_arcsec);
-  const double yp = arcseconds_to_radians(py_arcsec);
-  return product_3x3(rot2(-xp), rot1(-yp));
+  frame_chain::to_radians(px_arcsec);
+  frame_chain::to_radians(py_arcsec);
+  return product_3x3(rot2(-px_arcsec), rot1(-py_arcsec));
 }
 
 Eigen::Matrix3d earth_rotation_matrix(double gmst) { return rot3(gmst); }

@@ -35,11 +35,19 @@ Eigen::Matrix3d product_3x3(const Eigen::Matrix3d& a, const Eigen::Matrix3d& b);
 // the other order (a difference below 1e-11 rad) and adds the TIO locator
 // s' = -0.000047" T (2.3e-10 rad a century).
 Eigen::Matrix3d polar_motion_matrix(double px_arcsec, double py_arcsec);
+// out[j] = polar_motion_matrix(px_arcsec[j], py_arcsec[j]) for the
+// platform::LANES lanes, bit for bit, the sines and cosines of the four
+// instants one call.  No heap allocation.
+void polar_motion_matrix_lanes(const double (&px_arcsec)[platform::LANES],
+                               const double (&py_arcsec)[platform::LANES], Eigen::Matrix3d* out);
 
 // TEME -> GTOD, Earth rotation: r3(gmst), gmst in radians (gmst_iau1982 as
 // set up; Vallado et al. 2006 turn TEME into the pseudo-Earth-fixed frame by
 // GMST alone, as here).
 Eigen::Matrix3d earth_rotation_matrix(double gmst);
+// out[j] = earth_rotation_matrix(gmst[j]) for the platform::LANES lanes, bit
+// for bit.  No heap allocation.
+void earth_rotation_matrix_lanes(const double (&gmst)[platform::LANES], Eigen::Matrix3d* out);
 
 // TOD -> TEME, equation of the equinoxes without its Omega terms:
 // r3(delta_psi * cos(mean_obliquity)), radians.  TEME's equinox is the mean

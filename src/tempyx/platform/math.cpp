@@ -214,23 +214,6 @@ TEMPYX_FOR_CPU_AVX2 double cos_of_for_cpu(double x) {
 }
 #endif
 
-// External linkage, so that clang does not take the AVX2 version for an
-// unused function.
-TEMPYX_FOR_EACH_CPU(void, sin_cos4_for_cpu,
-                    (const double (&x)[LANES], double (&s)[LANES], double (&c)[LANES]), {
-                      Lanes4 angles[1];
-                      Lanes4 sines[1];
-                      Lanes4 cosines[1];
-                      std::memcpy(angles, x, sizeof angles);
-                      Sines::template sin_cos<0>(angles, sines, cosines);
-                      std::memcpy(s, sines, sizeof sines);
-                      std::memcpy(c, cosines, sizeof cosines);
-                    })
-
-void sin_cos4(const double (&x)[LANES], double (&s)[LANES], double (&c)[LANES]) {
-  sin_cos4_for_cpu(x, s, c);
-}
-
 double sin_of(double x) { return sin_of_for_cpu(x); }
 
 double cos_of(double x) { return cos_of_for_cpu(x); }

@@ -58,10 +58,6 @@ void sin_cos_portable(const double* x, double* s, double* c, int count);
 double sin_of(double x);
 double cos_of(double x);
 
-// s[j] = sin_of(x[j]) and c[j] = cos_of(x[j]) for the LANES angles of x, in
-// one call.
-void sin_cos4(const double (&x)[LANES], double (&s)[LANES], double (&c)[LANES]);
-
 // The sources of sines and cosines that the kernels are instantiated on, for
 // one instant (V = double) or LANES (V = Lanes4); a lane's value depends on
 // its own angle alone.

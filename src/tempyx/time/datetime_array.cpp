@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "tempyx/frames/rotation_lanes.hpp"
+#include "tempyx/frames/frame_matrices.hpp"
 #include "tempyx/platform/lanes.hpp"
 #include "tempyx/platform/memory.hpp"
 

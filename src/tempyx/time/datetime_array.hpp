@@ -58,7 +58,7 @@ struct DateTimeArray {
 // The frame matrix `method` (one of DateTime's six) of records[0 .. count - 1]
 // into out[0 .. count - 1], four instants at a time where there is a batch
 // form: ITRF -> J2000 takes itrf_to_j2000_of, GTOD -> ITRF and TEME -> GTOD
-// their sines and cosines four at a time (frames/rotation_lanes.hpp), the
+// their sines and cosines four at a time (frames/frame_matrices.hpp), the
 // others go one by one.  Each matrix is bit for bit the method's own for that
 // instant.  DateTimeArray's matrix accessors and the Python bindings both
 // take this road.  No heap allocation.
