@@ -3,6 +3,7 @@ hang cannot take the test run down with it; tells whether this process runs
 under AddressSanitizer (make sanitize), on Linux, or under an emulator."""
 
 import os
+import signal
 import subprocess
 import sys
 import textwrap
@@ -29,6 +30,19 @@ def not_under_emulation(why):
     return pytest.mark.skipif(bool(EMULATOR), reason=f"under {EMULATOR}: {why}")
 
 
+def _sigint_as_default():
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
+def _child_signals():
+    """A child's start with SIGINT at its default disposition, so that Python
+    there raises KeyboardInterrupt on it: a test run started in the background
+    by a shell without job control ignores SIGINT, which children would
+    inherit (every Ctrl-C test would then see its interrupt lost)."""
+    ignored = signal.getsignal(signal.SIGINT) is signal.SIG_IGN
+    return {"preexec_fn": _sigint_as_default} if ignored else {}
+
+
 def run_child(source, timeout=120, prelude=""):
     """Runs prelude + source (dedented) with this interpreter; asserts a zero
     exit status and returns what the child printed."""
@@ -38,6 +52,7 @@ def run_child(source, timeout=120, prelude=""):
         text=True,
         timeout=timeout,
         check=False,
+        **_child_signals(),
     )
     assert proc.returncode == 0, f"child exited with {proc.returncode}:\n{proc.stderr[-4000:]}"
     return proc.stdout
@@ -52,6 +67,7 @@ def child_statuses(source, runs, timeout=120):
             stdout=subprocess.DEVNULL,
             stderr=subprocess.PIPE,
             text=True,
+            **_child_signals(),
         )
         for _ in range(runs)
     ]
