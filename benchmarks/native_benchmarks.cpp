@@ -14,7 +14,10 @@
 #include <random>
 #include <vector>
 
+#include "tempyx/frames/cube.hpp"
 #include "tempyx/frames/nutation.hpp"
+#include "tempyx/frames/nutation_kernel.hpp"
+#include "tempyx/platform/lanes.hpp"
 #include "tempyx/platform/math.hpp"
 #include "tempyx/time/datetime.hpp"
 #include "tempyx/time/julian_date.hpp"
@@ -60,12 +63,15 @@ void BM_nutation_fast(benchmark::State& state) {
 }
 BENCHMARK(BM_nutation_fast);
 
-// The form that CPUs without AVX2 run.
+// The form that CPUs without AVX2 run (the kernel on the portable sines).
 void BM_nutation_fast_portable(benchmark::State& state) {
   const std::vector<double>& ts = centuries();
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tempyx::detail::nutation_iau1980_portable(ts[i]));
+    tempyx::NutationTerms terms;
+    tempyx::nutation_terms_of<double, tempyx::platform::PortableSines>(
+        ts[i], tempyx::cube_as_pow(ts[i]), terms);
+    benchmark::DoNotOptimize(terms);
     i = (i + 1) % INPUT_COUNT;
   }
 }
@@ -73,11 +79,27 @@ BENCHMARK(BM_nutation_fast_portable);
 
 // The series for four instants at once, as the batch set-up evaluates it
 // (one instant per vector lane); timed per instant.
-template <void (*Batch)(const double (&)[tempyx::NUTATION_BATCH],
-                        const double (&)[tempyx::NUTATION_BATCH],
-                        tempyx::NutationTerms (&)[tempyx::NUTATION_BATCH])>
+constexpr int B = tempyx::platform::LANES;
+
+// The portable form of nutation_iau1980_terms_batch.
+void nutation_batch_portable(const double (&t)[B], const double (&t3)[B],
+                             tempyx::NutationTerms (&terms)[B]) {
+  tempyx::platform::Lanes4 t_lanes;
+  tempyx::platform::Lanes4 t3_lanes;
+  for (int j = 0; j < B; ++j) {
+    t_lanes[j] = t[j];
+    t3_lanes[j] = t3[j];
+  }
+  tempyx::NutationTermsOf<tempyx::platform::Lanes4> lanes;
+  tempyx::nutation_terms_of<tempyx::platform::Lanes4, tempyx::platform::PortableSines>(
+      t_lanes, t3_lanes, lanes);
+  for (int j = 0; j < B; ++j) {
+    terms[j] = {lanes.delta_psi[j], lanes.delta_epsilon[j], lanes.omega[j], lanes.sin_omega[j]};
+  }
+}
+
+template <void (*Batch)(const double (&)[B], const double (&)[B], tempyx::NutationTerms (&)[B])>
 void BM_nutation_batch(benchmark::State& state) {
-  constexpr int B = tempyx::NUTATION_BATCH;
   const std::vector<double>& ts = centuries();
   std::size_t i = 0;
   for (auto _ : state) {
@@ -95,8 +117,7 @@ void BM_nutation_batch(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * B);
 }
 BENCHMARK(BM_nutation_batch<tempyx::nutation_iau1980_terms_batch>)->Name("BM_nutation_batch");
-BENCHMARK(BM_nutation_batch<tempyx::detail::nutation_iau1980_terms_batch_portable>)
-    ->Name("BM_nutation_batch_portable");
+BENCHMARK(BM_nutation_batch<nutation_batch_portable>)->Name("BM_nutation_batch_portable");
 
 // The library's own sine and cosine, twenty angles per call (the five
 // arguments of four instants); timed per angle.

@@ -2,8 +2,9 @@
 """Generate the plan by which the fast nutation series is evaluated.
 
 The input is the IAU 1980 nutation series as src/tempyx/data/nutation_table.hpp
-holds it (the arrays vPL, vPLPRIME, vPF, vPD, vPOMEGA of argument multipliers
-and vP7, vP9 of amplitude rates); the output is
+holds it (NUTATION_TABLE, one row {l, l', F, D, Omega, A, A', B, B'} per term:
+the argument multipliers, and the amplitudes with their rates A', B'); the
+output is
 src/tempyx/frames/nutation_plan.hpp, constant arrays that say which angle
 additions form the phasors exp(i m . x) of the series' argument combinations
 from the five fundamental arguments' phasors, and in which order the rows are
@@ -34,7 +35,9 @@ from iers_files import run
 ROOT = Path(__file__).resolve().parent.parent
 DEFAULT_TABLE = "src/tempyx/data/nutation_table.hpp"
 DEFAULT_OUTPUT = "src/tempyx/frames/nutation_plan.hpp"
-MULTIPLIER_COLUMNS = ("vPL", "vPLPRIME", "vPF", "vPD", "vPOMEGA")
+# The columns of a row of NUTATION_TABLE, by the names of the arrays derived from them.
+ROW_COLUMNS = ("vPL", "vPLPRIME", "vPF", "vPD", "vPOMEGA", "vP6", "vP7", "vP8", "vP9")
+MULTIPLIER_COLUMNS = ROW_COLUMNS[:5]
 RATE_COLUMNS = ("vP7", "vP9")
 UNIT_SLOT = 0
 FIRST_BASE_SLOT = 1
@@ -42,13 +45,18 @@ FIRST_STEP_SLOT = FIRST_BASE_SLOT + 5
 
 
 def read_columns(text: str) -> dict[str, list[float]]:
-    """The constexpr double arrays of the table header, by name."""
-    columns = {}
-    for name, body in re.findall(
-        r"constexpr double (\w+)\[NUTATION_ROWS\] = \{(.*?)\};", text, re.DOTALL
-    ):
-        columns[name] = [float(v) for v in body.replace("\n", " ").split(",") if v.strip()]
-    return columns
+    """The columns of the table header's rows (NUTATION_TABLE), by the names
+    of the arrays derived from them; empty where the header has no table."""
+    table = re.search(r"NUTATION_TABLE\[NUTATION_ROWS\] = \{(.*?)\n\};", text, re.DOTALL)
+    if table is None:
+        return {}
+    rows = [
+        [float(v) for v in body.split(",")]
+        for body in re.findall(r"^\s*(?:/\*.*?\*/)?\s*\{([^}]*)\},", table.group(1), re.MULTILINE)
+    ]
+    if any(len(row) != len(ROW_COLUMNS) for row in rows):
+        raise ValueError(f"a row of NUTATION_TABLE has not {len(ROW_COLUMNS)} values")
+    return {name: [row[k] for row in rows] for k, name in enumerate(ROW_COLUMNS)}
 
 
 class Plan:
@@ -210,7 +218,11 @@ def main(argv: list[str]) -> int:
     parser.add_argument("table", nargs="?", default=str(ROOT / DEFAULT_TABLE))
     parser.add_argument("output", nargs="?", default=str(ROOT / DEFAULT_OUTPUT))
     args = parser.parse_args(argv[1:])
-    columns = read_columns(Path(args.table).read_text())
+    try:
+        columns = read_columns(Path(args.table).read_text())
+    except ValueError as error:
+        print(f"{args.table}: error: {error}", file=sys.stderr)
+        return 1
     missing = [c for c in MULTIPLIER_COLUMNS + RATE_COLUMNS if c not in columns]
     if missing:
         print(f"{args.table}: error: no column {', '.join(missing)}", file=sys.stderr)

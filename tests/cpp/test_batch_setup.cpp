@@ -1,7 +1,7 @@
-// Instants set up several at a time (the nutation series of several instants
-// in vector registers) against the same instants set up one by one: every
-// field bit for bit, on the series form chosen for this CPU and on the
-// portable one, over a million instants from 1700 to 2400, both ends of the
+// Instants set up several at a time (one per vector lane) against the same
+// instants set up one by one: every field bit for bit, on the form chosen for
+// this CPU and on the portable one (instantiated here on the portable sines
+// and cosines), over a million instants from 1700 to 2400, both ends of the
 // Earth-orientation table and the leap second at the end of 2016.
 
 #include <gtest/gtest.h>
@@ -20,8 +20,12 @@
 #include "bit_identity.hpp"
 #include "tempyx/data/eop.hpp"
 #include "tempyx/data/leap_seconds.hpp"
+#include "tempyx/frames/cube.hpp"
+#include "tempyx/frames/frame_chain.hpp"
 #include "tempyx/frames/nutation.hpp"
-#include "tempyx/frames/trig.hpp"
+#include "tempyx/frames/nutation_kernel.hpp"
+#include "tempyx/platform/lanes.hpp"
+#include "tempyx/platform/math.hpp"
 #include "tempyx/time/datetime.hpp"
 #include "tempyx/time/julian_date.hpp"
 #include "tempyx/time/sequences.hpp"
@@ -30,7 +34,9 @@ namespace {
 
 using tempyx::DateTime;
 using tempyx::DateTimeArray;
-using tempyx::detail::SeriesPath;
+using tempyx::platform::LANES;
+using tempyx::platform::Lanes4;
+using tempyx::platform::PortableSines;
 using tempyx::testing::differing_fields;
 using tempyx::testing::same_value;
 
@@ -87,7 +93,12 @@ std::vector<DateTime> last_labels_of_leap_days() {
   return out;
 }
 
-void expect_batch_equals_one_by_one(SeriesPath path) {
+// set_up_instants as chosen for this CPU, or on the portable sines.
+using SetUp = void (*)(DateTime*, size_t);
+const SetUp CHOSEN = tempyx::set_up_instants;
+const SetUp PORTABLE = tempyx::detail::set_up_instants_with<PortableSines>;
+
+void expect_batch_equals_one_by_one(SetUp set_up) {
   const std::vector<double> jds = julian_dates();
   ASSERT_GE(jds.size(), 1000000u / TEMPYX_TEST_SCALE);
   std::vector<DateTime> records;
@@ -96,11 +107,11 @@ void expect_batch_equals_one_by_one(SeriesPath path) {
   const std::vector<DateTime> labels = last_labels_of_leap_days();
   records.insert(records.end(), labels.begin(), labels.end());
   std::vector<DateTime> batch = records;
-  tempyx::detail::set_up_instants(batch.data(), batch.size(), path);
+  set_up(batch.data(), batch.size());
   int failures = 0;
   for (size_t i = 0; i < records.size() && failures < 10; ++i) {
     DateTime alone = records[i];
-    tempyx::detail::set_up_instant(alone, path);
+    set_up(&alone, 1);
     const std::string diff = differing_fields(batch[i], alone);
     if (!diff.empty()) {
       ADD_FAILURE() << "instant " << i << " differs in " << diff;
@@ -109,18 +120,16 @@ void expect_batch_equals_one_by_one(SeriesPath path) {
   }
 }
 
-TEST(BatchSetup, EqualsOneByOneOnThePathChosenForThisCpu) {
-  expect_batch_equals_one_by_one(SeriesPath::dispatched);
+TEST(BatchSetup, EqualsOneByOneOnTheFormChosenForThisCpu) {
+  expect_batch_equals_one_by_one(CHOSEN);
 }
 
-TEST(BatchSetup, EqualsOneByOneOnThePortablePath) {
-  expect_batch_equals_one_by_one(SeriesPath::portable);
-}
+TEST(BatchSetup, EqualsOneByOneOnThePortableForm) { expect_batch_equals_one_by_one(PORTABLE); }
 
-TEST(BatchSetup, OneByOneOnTheChosenPathIsTheConstructor) {
+TEST(BatchSetup, OneByOneOnTheChosenFormIsTheConstructor) {
   for (double jd : {2341972.5, 2449107.5, 2457754.4999, 2460278.75, 2597640.5}) {
     DateTime alone = fields_only(jd);
-    tempyx::detail::set_up_instant(alone, SeriesPath::dispatched);
+    CHOSEN(&alone, 1);
     EXPECT_EQ(differing_fields(alone, tempyx::jd_to_datetime(jd)), "") << "JD " << jd;
   }
 }
@@ -130,21 +139,25 @@ TEST(BatchSetup, NutationLanesEqualTheOneInstantSeries) {
   // negative T, zero, NaN) next to ordinary ones.
   const double ts[] = {0.0,    -0.0,         0.2,  -3.0, 10.0, -10.0,
                        1e-300, std::nan(""), 0.17, 1e6,  -2.5, 3.0};
-  for (size_t start = 0; start + tempyx::NUTATION_BATCH <= std::size(ts); ++start) {
-    double t[tempyx::NUTATION_BATCH];
-    double t3[tempyx::NUTATION_BATCH];
-    for (int j = 0; j < tempyx::NUTATION_BATCH; ++j) {
+  for (size_t start = 0; start + LANES <= std::size(ts); ++start) {
+    double t[LANES];
+    double t3[LANES];
+    Lanes4 t_lanes;
+    Lanes4 t3_lanes;
+    for (int j = 0; j < LANES; ++j) {
       t[j] = ts[start + j];
       t3[j] = std::pow(t[j], 3);
+      t_lanes[j] = t[j];
+      t3_lanes[j] = t3[j];
     }
-    tempyx::NutationTerms fast[tempyx::NUTATION_BATCH];
-    tempyx::NutationTerms portable[tempyx::NUTATION_BATCH];
+    tempyx::NutationTerms fast[LANES];
     tempyx::nutation_iau1980_terms_batch(t, t3, fast);
-    tempyx::detail::nutation_iau1980_terms_batch_portable(t, t3, portable);
-    for (int j = 0; j < tempyx::NUTATION_BATCH; ++j) {
+    tempyx::NutationTermsOf<Lanes4> portable;
+    tempyx::nutation_terms_of<Lanes4, PortableSines>(t_lanes, t3_lanes, portable);
+    for (int j = 0; j < LANES; ++j) {
       const tempyx::NutationTerms one = tempyx::nutation_iau1980_terms(t[j], t3[j]);
-      const tempyx::NutationTerms one_portable =
-          tempyx::detail::nutation_iau1980_terms_portable(t[j], t3[j]);
+      tempyx::NutationTerms one_portable;
+      tempyx::nutation_terms_of<double, PortableSines>(t[j], t3[j], one_portable);
       const auto n = tempyx::nutation_iau1980(t[j]);
       SCOPED_TRACE(::testing::Message() << "T = " << t[j]);
       EXPECT_PRED2(same_value, fast[j].delta_psi, one.delta_psi);
@@ -153,23 +166,23 @@ TEST(BatchSetup, NutationLanesEqualTheOneInstantSeries) {
       EXPECT_PRED2(same_value, fast[j].omega, tempyx::moon_node_longitude(t[j]));
       EXPECT_PRED2(same_value, one.delta_psi, n[0]);
       EXPECT_PRED2(same_value, one.delta_epsilon, n[1]);
-      EXPECT_PRED2(same_value, portable[j].delta_psi, one_portable.delta_psi);
-      EXPECT_PRED2(same_value, portable[j].delta_epsilon, one_portable.delta_epsilon);
+      EXPECT_PRED2(same_value, one.sin_omega, tempyx::platform::sin_of(one.omega));
+      EXPECT_PRED2(same_value, portable.delta_psi[j], one_portable.delta_psi);
+      EXPECT_PRED2(same_value, portable.delta_epsilon[j], one_portable.delta_epsilon);
+      EXPECT_PRED2(same_value, portable.sin_omega[j], one_portable.sin_omega);
+      double s;
+      double c;
       const double omega = tempyx::moon_node_longitude(t[j]);
-      const double omegas[tempyx::TRIG_LANES] = {omega, omega, omega, omega};
-      double sin_omega[tempyx::TRIG_LANES];
-      tempyx::detail::sin_lanes_portable(omegas, sin_omega);
-      EXPECT_PRED2(same_value, portable[j].sin_omega, sin_omega[0]);
-      EXPECT_PRED2(same_value, one_portable.sin_omega, sin_omega[0]);
+      tempyx::platform::sin_cos_portable(&omega, &s, &c, 1);
+      EXPECT_PRED2(same_value, one_portable.sin_omega, s);
     }
   }
 }
 
-// GAST's cosine of the mean obliquity and sine of twice the Moon's node come
-// four at a time in the many-instant set-up and one at a time in the
-// one-instant set-up and gast_iau1994: a lane's value must not depend on the
-// other lanes, on either form.
-TEST(BatchSetup, TrigLanesDependOnTheirOwnAngleOnly) {
+// A lane's sine and cosine must not depend on the other lanes, in any lane,
+// and the form chosen for this CPU stays within a few ulp of the portable
+// one.
+TEST(BatchSetup, PortableSineLanesDependOnTheirOwnAngleOnly) {
   std::mt19937_64 engine(1994);
   std::uniform_real_distribution<double> angle(-800.0, 800.0);
   std::uniform_int_distribution<int> kind(0, 4);
@@ -187,28 +200,24 @@ TEST(BatchSetup, TrigLanesDependOnTheirOwnAngleOnly) {
     }
   };
   for (int k = 0; k < 20000; ++k) {
-    double x[tempyx::TRIG_LANES];
-    for (double& a : x) a = draw();
-    double s[tempyx::TRIG_LANES];
-    double c[tempyx::TRIG_LANES];
-    double sp[tempyx::TRIG_LANES];
-    double cp[tempyx::TRIG_LANES];
-    tempyx::sin_lanes(x, s);
-    tempyx::cos_lanes(x, c);
-    tempyx::detail::sin_lanes_portable(x, sp);
-    tempyx::detail::cos_lanes_portable(x, cp);
-    for (int j = 0; j < tempyx::TRIG_LANES; ++j) {
-      ASSERT_EQ(bits(s[j]), bits(tempyx::sin_of(x[j]))) << x[j];
-      ASSERT_EQ(bits(c[j]), bits(tempyx::cos_of(x[j]))) << x[j];
-      const double alone[tempyx::TRIG_LANES] = {x[j], x[j], x[j], x[j]};
-      double sin_alone[tempyx::TRIG_LANES];
-      double cos_alone[tempyx::TRIG_LANES];
-      tempyx::detail::sin_lanes_portable(alone, sin_alone);
-      tempyx::detail::cos_lanes_portable(alone, cos_alone);
-      ASSERT_EQ(bits(sp[j]), bits(sin_alone[0])) << x[j];
-      ASSERT_EQ(bits(cp[j]), bits(cos_alone[0])) << x[j];
-      ASSERT_NEAR(s[j], sp[j], 4e-16 * 800) << x[j];
-      ASSERT_NEAR(c[j], cp[j], 4e-16 * 800) << x[j];
+    Lanes4 x[2];
+    for (Lanes4& a : x) {
+      for (int j = 0; j < LANES; ++j) a[j] = draw();
+    }
+    Lanes4 s[2];
+    Lanes4 c[2];
+    PortableSines::sin_cos<0>(x, s, c);
+    for (int i = 0; i < 2; ++i) {
+      for (int j = 0; j < LANES; ++j) {
+        const double alone[1] = {x[i][j]};
+        double sin_alone[1];
+        double cos_alone[1];
+        PortableSines::sin_cos<0>(alone, sin_alone, cos_alone);
+        ASSERT_EQ(bits(s[i][j]), bits(sin_alone[0])) << x[i][j];
+        ASSERT_EQ(bits(c[i][j]), bits(cos_alone[0])) << x[i][j];
+        ASSERT_NEAR(tempyx::platform::sin_of(x[i][j]), s[i][j], 4e-16 * 800) << x[i][j];
+        ASSERT_NEAR(tempyx::platform::cos_of(x[i][j]), c[i][j], 4e-16 * 800) << x[i][j];
+      }
     }
   }
 }
@@ -235,11 +244,11 @@ TEST(BatchSetup, SmallAnglesStayWithinAnUlpOfTheCLibrary) {
   const auto ulp = [](double v) { return std::nextafter(std::fabs(v), INFINITY) - std::fabs(v); };
   for (double a : angles) {
     for (double x : {a, -a}) {
-      ASSERT_LE(std::fabs(tempyx::sin_of(x) - std::sin(x)), ulp(std::sin(x))) << x;
-      ASSERT_LE(std::fabs(tempyx::cos_of(x) - std::cos(x)), ulp(std::cos(x))) << x;
+      ASSERT_LE(std::fabs(tempyx::platform::sin_of(x) - std::sin(x)), ulp(std::sin(x))) << x;
+      ASSERT_LE(std::fabs(tempyx::platform::cos_of(x) - std::cos(x)), ulp(std::cos(x))) << x;
       if (std::fabs(x) < 0x1p-30) {
-        EXPECT_EQ(bits(tempyx::sin_of(x)), bits(x)) << x;
-        EXPECT_EQ(tempyx::cos_of(x), 1.0) << x;
+        EXPECT_EQ(bits(tempyx::platform::sin_of(x)), bits(x)) << x;
+        EXPECT_EQ(tempyx::platform::cos_of(x), 1.0) << x;
       }
     }
   }
@@ -293,6 +302,39 @@ TEST(BatchSetup, ArrayMatrixAccessorsEqualEachInstantsMethods) {
       const Eigen::Matrix3d alone = (array.datetimes[i].*methods[k].first)();
       for (int e = 0; e < 9; ++e) {
         ASSERT_PRED2(same_value, matrices[i](e), alone(e)) << "method " << k << ", instant " << i;
+      }
+    }
+  }
+}
+
+// The frame chain on the portable sines and cosines, four instants in the
+// lanes against each alone: the same written-out matrices and the same
+// lanes left to the product of the five methods (a zero or NaN entry).
+TEST(BatchSetup, PortableChainLanesEqualTheOneInstantChain) {
+  const DateTimeArray array =
+      tempyx::datetime_linspace(DateTime(1750, 1, 1), DateTime(2300, 1, 1, 5), 4003);
+  for (size_t i = 0; i + LANES <= array.datetimes.size(); i += LANES) {
+    Lanes4 in[7];
+    for (int j = 0; j < LANES; ++j) {
+      DateTime t = array.datetimes[i + j];
+      if ((i / LANES) % 97 == 5 && j == 2) t.px = std::nan("");
+      if ((i / LANES) % 89 == 7 && j == 1) t.gmst = 0.0;
+      const double fields[7] = {
+          t.px, t.py, t.gmst, t.delta_psi, t.delta_epsilon, t.mean_obliquity, t.centuries_tt};
+      for (int k = 0; k < 7; ++k) in[k][j] = fields[k];
+    }
+    tempyx::frame_chain::Rows<Lanes4> rows;
+    const unsigned generic = tempyx::j2000_to_itrf_of<Lanes4, PortableSines>(
+        in[0], in[1], in[2], in[3], in[4], in[5], in[6], rows);
+    for (int j = 0; j < LANES; ++j) {
+      tempyx::frame_chain::Rows<double> alone;
+      const unsigned generic_alone = tempyx::j2000_to_itrf_of<double, PortableSines>(
+          in[0][j], in[1][j], in[2][j], in[3][j], in[4][j], in[5][j], in[6][j], alone);
+      ASSERT_EQ((generic >> j) & 1u, generic_alone) << "instant " << i + j;
+      for (int r = 0; r < 3; ++r) {
+        for (int k = 0; k < 3; ++k) {
+          ASSERT_PRED2(same_value, rows.m[r][k][j], alone.m[r][k]) << "instant " << i + j;
+        }
       }
     }
   }

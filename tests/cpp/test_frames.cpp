@@ -22,7 +22,7 @@
 #include "tempyx/frames/frame_matrices.hpp"
 #include "tempyx/frames/nutation.hpp"
 #include "tempyx/frames/rotations.hpp"
-#include "tempyx/frames/trig.hpp"
+#include "tempyx/platform/math.hpp"
 #include "tempyx/time/datetime.hpp"
 
 namespace {
@@ -169,8 +169,8 @@ TEST(Rotations, ZeroAngleIsTheIdentityAndMinusTheAngleUndoesIt) {
 
 TEST(Rotations, TurnTheAxesCounterClockwise) {
   // The library's cosine and sine of the angle (libmvec's on AVX2 CPUs).
-  const double c = tempyx::cos_of(0.3);
-  const double s = tempyx::sin_of(0.3);
+  const double c = tempyx::platform::cos_of(0.3);
+  const double s = tempyx::platform::sin_of(0.3);
   Matrix3d r1, r2, r3;
   r1 << 1, 0, 0, 0, c, s, 0, -s, c;
   r2 << c, 0, -s, 0, 1, 0, s, 0, c;

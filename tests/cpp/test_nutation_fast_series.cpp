@@ -3,23 +3,35 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include "tempyx/frames/cube.hpp"
 #include "tempyx/frames/nutation.hpp"
+#include "tempyx/frames/nutation_kernel.hpp"
+#include "tempyx/platform/math.hpp"
 
 namespace {
 
 using tempyx::nutation_iau1980;
 using tempyx::nutation_iau1980_direct;
 
+// The series on the portable sines and cosines, the form of CPUs without
+// AVX2, whatever this CPU has.
+std::array<double, 2> nutation_portable(double t) {
+  tempyx::NutationTerms n;
+  tempyx::nutation_terms_of<double, tempyx::platform::PortableSines>(t, tempyx::cube_as_pow(t), n);
+  return {n.delta_psi, n.delta_epsilon};
+}
+
 // Largest difference, radians, over both angles, between the direct form and
 // the fast one (as dispatched for this CPU, and in its portable form).
 double difference(double t) {
   const auto direct = nutation_iau1980_direct(t);
   double largest = 0;
-  for (const auto& fast : {nutation_iau1980(t), tempyx::detail::nutation_iau1980_portable(t)}) {
+  for (const auto& fast : {nutation_iau1980(t), nutation_portable(t)}) {
     largest = std::fmax(largest,
                         std::fmax(std::fabs(fast[0] - direct[0]), std::fabs(fast[1] - direct[1])));
   }
@@ -54,8 +66,7 @@ TEST(NutationFastSeries, J2000ValuesInArcseconds) {
 }
 
 TEST(NutationFastSeries, NotANumberPropagates) {
-  for (const auto& n :
-       {nutation_iau1980(std::nan("")), tempyx::detail::nutation_iau1980_portable(std::nan(""))}) {
+  for (const auto& n : {nutation_iau1980(std::nan("")), nutation_portable(std::nan(""))}) {
     EXPECT_TRUE(std::isnan(n[0]));
     EXPECT_TRUE(std::isnan(n[1]));
   }

@@ -39,8 +39,9 @@ INTERRUPT_CHILD = """
             raise KeyboardInterrupt
 
     signal.signal(signal.SIGALRM, tick)
-    big = tempyx.linspace(a, b, 10**6)
-    rows = numpy.ones((10**6, 3))
+    # Long enough (a few hundred milliseconds) to be interrupted inside.
+    big = tempyx.linspace(a, b, 4 * 10**6)
+    rows = numpy.ones((4 * 10**6, 3))
     stamps = numpy.arange(0, 10**7, dtype="M8[s]")
     calls = {
         "linspace": lambda: tempyx.linspace(a, b, 10**7),

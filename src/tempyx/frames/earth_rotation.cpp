@@ -5,7 +5,7 @@
 #include "tempyx/data/constants.hpp"
 #include "tempyx/frames/cube.hpp"
 #include "tempyx/frames/nutation.hpp"
-#include "tempyx/frames/trig.hpp"
+#include "tempyx/platform/math.hpp"
 
 namespace tempyx {
 
@@ -47,16 +47,17 @@ double gmst_iau1982(double jd_ut1) {
 double gast_iau1994_from_terms(double gmst, double delta_psi, double cos_mean_obliquity,
                                double sin_omega, double sin_two_omega) {
   // 0.00264" and 0.000063" in radians.
-  constexpr double kSinOmega = 1.279908118129175e-08;
-  constexpr double kSin2Omega = 3.0543261909900767e-10;
-  return gmst + delta_psi * cos_mean_obliquity + kSinOmega * sin_omega + kSin2Omega * sin_two_omega;
+  constexpr double SIN_OMEGA = 1.279908118129175e-08;
+  constexpr double SIN_TWO_OMEGA = 3.0543261909900767e-10;
+  return gmst + delta_psi * cos_mean_obliquity + SIN_OMEGA * sin_omega +
+         SIN_TWO_OMEGA * sin_two_omega;
 }
 
 double gast_iau1994(double gmst, double delta_psi, double mean_obliquity, double centuries_tt,
                     double centuries_cubed) {
   const double omega = moon_node_longitude(centuries_tt, centuries_cubed);
-  return gast_iau1994_from_terms(gmst, delta_psi, cos_of(mean_obliquity), sin_of(omega),
-                                 sin_of(2 * omega));
+  return gast_iau1994_from_terms(gmst, delta_psi, platform::cos_of(mean_obliquity),
+                                 platform::sin_of(omega), platform::sin_of(2 * omega));
 }
 
 double gast_iau1994(double gmst, double delta_psi, double mean_obliquity, double centuries_tt) {

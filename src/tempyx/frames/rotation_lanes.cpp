@@ -8,25 +8,26 @@
 
 namespace tempyx {
 
-static_assert(TRIG_LANES == platform::LANES, "one instant per lane");
+using platform::LANES;
 
 // Each lane's sine and cosine are those cos_sin (cos_of, sin_of) gives its
-// angle alone: a lane's value depends on its own angle only (trig.hpp).
+// angle alone: a lane's value depends on its own angle only
+// (platform/math.hpp).
 
-void polar_motion_matrix_lanes(const double (&px_arcsec)[TRIG_LANES],
-                               const double (&py_arcsec)[TRIG_LANES], Eigen::Matrix3d* out) {
+void polar_motion_matrix_lanes(const double (&px_arcsec)[LANES], const double (&py_arcsec)[LANES],
+                               Eigen::Matrix3d* out) {
   // -xp and -yp in radians, converted as polar_motion_matrix converts them:
   // / 3600 to degrees, then * pi / 180.
-  double minus_xp[TRIG_LANES];
-  double minus_yp[TRIG_LANES];
-  for (int j = 0; j < TRIG_LANES; ++j) {
+  double minus_xp[LANES];
+  double minus_yp[LANES];
+  for (int j = 0; j < LANES; ++j) {
     minus_xp[j] = -(px_arcsec[j] / 3600 * PI / 180);
     minus_yp[j] = -(py_arcsec[j] / 3600 * PI / 180);
   }
-  double sin_x[TRIG_LANES], cos_x[TRIG_LANES], sin_y[TRIG_LANES], cos_y[TRIG_LANES];
+  double sin_x[LANES], cos_x[LANES], sin_y[LANES], cos_y[LANES];
   platform::sin_cos4(minus_xp, sin_x, cos_x);
   platform::sin_cos4(minus_yp, sin_y, cos_y);
-  for (int j = 0; j < TRIG_LANES; ++j) {
+  for (int j = 0; j < LANES; ++j) {
     const double cx = cos_x[j], sx = sin_x[j], cy = cos_y[j], sy = sin_y[j];
     // Which of two NaN operands an operation passes on depends on the order
     // in which a compiler emits them: a lane with a NaN sine or cosine takes
@@ -52,11 +53,11 @@ void polar_motion_matrix_lanes(const double (&px_arcsec)[TRIG_LANES],
   }
 }
 
-void earth_rotation_matrix_lanes(const double (&gmst)[TRIG_LANES], Eigen::Matrix3d* out) {
-  double s[TRIG_LANES], c[TRIG_LANES];
+void earth_rotation_matrix_lanes(const double (&gmst)[LANES], Eigen::Matrix3d* out) {
+  double s[LANES], c[LANES];
   platform::sin_cos4(gmst, s, c);
   // rot3's entries, written in place.
-  for (int j = 0; j < TRIG_LANES; ++j) {
+  for (int j = 0; j < LANES; ++j) {
     Eigen::Matrix3d& m = out[j];
     m(0, 0) = c[j];
     m(0, 1) = s[j];

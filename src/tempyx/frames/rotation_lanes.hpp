@@ -6,17 +6,17 @@
 
 #include <Eigen/Core>
 
-#include "tempyx/frames/trig.hpp"
+#include "tempyx/platform/lanes.hpp"
 
 namespace tempyx {
 
 // out[j] = polar_motion_matrix(px_arcsec[j], py_arcsec[j]) for the
-// TRIG_LANES lanes, bit for bit (frame_matrices.hpp).  No heap allocation.
-void polar_motion_matrix_lanes(const double (&px_arcsec)[TRIG_LANES],
-                               const double (&py_arcsec)[TRIG_LANES], Eigen::Matrix3d* out);
+// platform::LANES lanes, bit for bit (frame_matrices.hpp).  No heap allocation.
+void polar_motion_matrix_lanes(const double (&px_arcsec)[platform::LANES],
+                               const double (&py_arcsec)[platform::LANES], Eigen::Matrix3d* out);
 
-// out[j] = earth_rotation_matrix(gmst[j]) for the TRIG_LANES lanes, bit for
+// out[j] = earth_rotation_matrix(gmst[j]) for the platform::LANES lanes, bit for
 // bit.  No heap allocation.
-void earth_rotation_matrix_lanes(const double (&gmst)[TRIG_LANES], Eigen::Matrix3d* out);
+void earth_rotation_matrix_lanes(const double (&gmst)[platform::LANES], Eigen::Matrix3d* out);
 
 }  // namespace tempyx

@@ -12,18 +12,25 @@
 #include <Eigen/Core>
 #include <cmath>
 
-#include "tempyx/frames/trig.hpp"
+#include "tempyx/platform/math.hpp"
 
 namespace tempyx {
 
-// The cosine and sine of one angle, formed once for every rotation by that
-// angle: cos_of(angle) and sin_of(angle) (trig.hpp), so that an angle's
-// rotation has the same entries however many instants are formed together.
-struct CosSin {
-  double c;
-  double s;
+// The cosine and sine of one angle (V = double) or of one angle per lane
+// (V = platform::Lanes4), formed once for every rotation by that angle.
+template <typename V>
+struct CosSinOf {
+  V c;
+  V s;
 };
-inline CosSin cos_sin(double angle) { return CosSin{cos_of(angle), sin_of(angle)}; }
+using CosSin = CosSinOf<double>;
+
+// cos_of(angle) and sin_of(angle) (platform/math.hpp): the values of the form
+// chosen for this CPU, which the frame chain of many instants gives that
+// angle too.
+inline CosSin cos_sin(double angle) {
+  return CosSin{platform::cos_of(angle), platform::sin_of(angle)};
+}
 
 // Fixed-size forms, used by the frame matrices (no heap allocation).
 Eigen::Matrix3d rot1(double angle);

@@ -1,5 +1,6 @@
 #include "tempyx/platform/math.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -178,155 +179,60 @@ void sin_cos_portable(const double* x, double* s, double* c, int count) {
   }
 }
 
-void sin4_portable(const double (&x)[LANES], double (&out)[LANES]) {
-  double unused[LANES];
-  sin_cos_portable(x, out, unused, LANES);
-}
-
-void cos_sin4_portable(const double (&a)[LANES], const double (&b)[LANES], double (&cos_a)[LANES],
-                       double (&sin_b)[LANES]) {
-  double x[2 * LANES];
-  double s[2 * LANES];
-  double c[2 * LANES];
-  for (int j = 0; j < LANES; ++j) {
-    x[j] = a[j];
-    x[LANES + j] = b[j];
-  }
-  sin_cos_portable(x, s, c, 2 * LANES);
-  for (int j = 0; j < LANES; ++j) {
-    cos_a[j] = c[j];
-    sin_b[j] = s[LANES + j];
-  }
-}
-
-void cos4_portable(const double (&x)[LANES], double (&out)[LANES]) {
-  double unused[LANES];
-  sin_cos_portable(x, unused, out, LANES);
-}
-
 #ifdef TEMPYX_HAVE_LIBMVEC
 static_assert(LANES == 4, "libmvec's AVX2 sine and cosine take four doubles");
+#endif
 
-// Chosen once per process by the CPU (function multiversioning).
-// External linkage, so that clang does not take the AVX2 versions for unused
-// functions.
-TEMPYX_FOR_CPU_DEFAULT void sin4_for_cpu(const double (&x)[LANES], double (&out)[LANES]) {
-  sin4_portable(x, out);
+namespace {
+
+// {sin x, cos x} by the library's own form.
+std::array<double, 2> own_sin_cos(double x) {
+  std::array<double, 2> out;
+  sin_cos_portable(&x, &out[0], &out[1], 1);
+  return out;
 }
 
-TEMPYX_FOR_CPU_DEFAULT void cos4_for_cpu(const double (&x)[LANES], double (&out)[LANES]) {
-  cos4_portable(x, out);
+}  // namespace
+
+#ifdef TEMPYX_HAVE_LIBMVEC
+TEMPYX_FOR_CPU_DEFAULT
+#endif
+double sin_of_for_cpu(double x) { return own_sin_cos(x)[0]; }
+
+#ifdef TEMPYX_HAVE_LIBMVEC
+TEMPYX_FOR_CPU_DEFAULT
+#endif
+double cos_of_for_cpu(double x) { return own_sin_cos(x)[1]; }
+
+#ifdef TEMPYX_HAVE_LIBMVEC
+TEMPYX_FOR_CPU_AVX2 double sin_of_for_cpu(double x) {
+  return _mm256_cvtsd_f64(vector_sines::refined_sin(_mm256_set1_pd(x)));
 }
 
-TEMPYX_FOR_CPU_DEFAULT void cos_sin4_for_cpu(const double (&a)[LANES], const double (&b)[LANES],
-                                             double (&cos_a)[LANES], double (&sin_b)[LANES]) {
-  cos_sin4_portable(a, b, cos_a, sin_b);
-}
-
-TEMPYX_FOR_CPU_DEFAULT void sin_cos4_for_cpu(const double (&x)[LANES], double (&s)[LANES],
-                                             double (&c)[LANES]) {
-  sin_cos_portable(x, s, c, LANES);
-}
-
-// Angles up to SMALL_ANGLE in magnitude (zero excepted) take their sine and
-// cosine from the Taylor series below rather than from libmvec: several
-// times cheaper, and within 0.51 ulp of the true value where libmvec allows
-// itself 4 ulp.  The frame chain's pole, equinox and nutation angles are this
-// small, and so are the precession angles within five centuries of J2000.
-// Over |x| <= 2^-4 the first term left out is below 2^-65 of the result.  No
-// fused multiply-adds, so the value is that of these operations on any AVX2
-// CPU.
-constexpr double SMALL_ANGLE = 0x1p-4;
-
-// sin x = x + x (x^2 (-1/3! + x^2 (1/5! + x^2 (-1/7! + x^2 / 9!)))).
-TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE __m256d sin_small(__m256d x) {
-  const __m256d x2 = _mm256_mul_pd(x, x);
-  __m256d p = _mm256_set1_pd(1.0 / 362880);
-  p = _mm256_add_pd(_mm256_set1_pd(-1.0 / 5040), _mm256_mul_pd(x2, p));
-  p = _mm256_add_pd(_mm256_set1_pd(1.0 / 120), _mm256_mul_pd(x2, p));
-  p = _mm256_add_pd(_mm256_set1_pd(-1.0 / 6), _mm256_mul_pd(x2, p));
-  return _mm256_add_pd(x, _mm256_mul_pd(x, _mm256_mul_pd(x2, p)));
-}
-
-// cos x = 1 + x^2 (-1/2! + x^2 (1/4! + x^2 (-1/6! + x^2 (1/8! - x^2 / 10!)))).
-TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE __m256d cos_small(__m256d x) {
-  const __m256d x2 = _mm256_mul_pd(x, x);
-  __m256d p = _mm256_set1_pd(-1.0 / 3628800);
-  p = _mm256_add_pd(_mm256_set1_pd(1.0 / 40320), _mm256_mul_pd(x2, p));
-  p = _mm256_add_pd(_mm256_set1_pd(-1.0 / 720), _mm256_mul_pd(x2, p));
-  p = _mm256_add_pd(_mm256_set1_pd(1.0 / 24), _mm256_mul_pd(x2, p));
-  p = _mm256_add_pd(_mm256_set1_pd(-0.5), _mm256_mul_pd(x2, p));
-  return _mm256_add_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(x2, p));
-}
-
-// Lanes whose angle is small (0 < |x| <= SMALL_ANGLE; NaN is not), all ones.
-TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE __m256d small_lanes(__m256d x) {
-  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
-  return _mm256_and_pd(_mm256_cmp_pd(magnitude, _mm256_setzero_pd(), _CMP_GT_OQ),
-                       _mm256_cmp_pd(magnitude, _mm256_set1_pd(SMALL_ANGLE), _CMP_LE_OQ));
-}
-
-// Each lane from series(x) where its angle is small, from libmvec elsewhere;
-// libmvec is called only when some lane needs it.
-template <__m256d (*Series)(__m256d), __m256d (*Libmvec)(__m256d)>
-TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE void lanes_avx2(const double (&x)[LANES], double (&out)[LANES]) {
-  const __m256d v = _mm256_loadu_pd(x);
-  const __m256d small = small_lanes(v);
-  const int mask = _mm256_movemask_pd(small);
-  if (mask == 0) {
-    _mm256_storeu_pd(out, Libmvec(v));
-  } else if (mask == (1 << LANES) - 1) {
-    _mm256_storeu_pd(out, Series(v));
-  } else {
-    _mm256_storeu_pd(out, _mm256_blendv_pd(Libmvec(v), Series(v), small));
-  }
-}
-
-TEMPYX_FOR_CPU_AVX2 void sin4_for_cpu(const double (&x)[LANES], double (&out)[LANES]) {
-  lanes_avx2<sin_small, _ZGVdN4v_sin>(x, out);
-}
-
-TEMPYX_FOR_CPU_AVX2 void cos4_for_cpu(const double (&x)[LANES], double (&out)[LANES]) {
-  lanes_avx2<cos_small, _ZGVdN4v_cos>(x, out);
-}
-
-TEMPYX_FOR_CPU_AVX2 void cos_sin4_for_cpu(const double (&a)[LANES], const double (&b)[LANES],
-                                          double (&cos_a)[LANES], double (&sin_b)[LANES]) {
-  lanes_avx2<cos_small, _ZGVdN4v_cos>(a, cos_a);
-  lanes_avx2<sin_small, _ZGVdN4v_sin>(b, sin_b);
-}
-
-TEMPYX_FOR_CPU_AVX2 void sin_cos4_for_cpu(const double (&x)[LANES], double (&s)[LANES],
-                                          double (&c)[LANES]) {
-  lanes_avx2<sin_small, _ZGVdN4v_sin>(x, s);
-  lanes_avx2<cos_small, _ZGVdN4v_cos>(x, c);
-}
-#else
-void sin4_for_cpu(const double (&x)[LANES], double (&out)[LANES]) { sin4_portable(x, out); }
-
-void cos4_for_cpu(const double (&x)[LANES], double (&out)[LANES]) { cos4_portable(x, out); }
-
-void sin_cos4_for_cpu(const double (&x)[LANES], double (&s)[LANES], double (&c)[LANES]) {
-  sin_cos_portable(x, s, c, LANES);
-}
-
-void cos_sin4_for_cpu(const double (&a)[LANES], const double (&b)[LANES], double (&cos_a)[LANES],
-                      double (&sin_b)[LANES]) {
-  cos_sin4_portable(a, b, cos_a, sin_b);
+TEMPYX_FOR_CPU_AVX2 double cos_of_for_cpu(double x) {
+  return _mm256_cvtsd_f64(vector_sines::refined_cos(_mm256_set1_pd(x)));
 }
 #endif
+
+// External linkage, so that clang does not take the AVX2 version for an
+// unused function.
+TEMPYX_FOR_EACH_CPU(void, sin_cos4_for_cpu,
+                    (const double (&x)[LANES], double (&s)[LANES], double (&c)[LANES]), {
+                      Lanes4 angles[1];
+                      Lanes4 sines[1];
+                      Lanes4 cosines[1];
+                      std::memcpy(angles, x, sizeof angles);
+                      Sines::template sin_cos<0>(angles, sines, cosines);
+                      std::memcpy(s, sines, sizeof sines);
+                      std::memcpy(c, cosines, sizeof cosines);
+                    })
 
 void sin_cos4(const double (&x)[LANES], double (&s)[LANES], double (&c)[LANES]) {
   sin_cos4_for_cpu(x, s, c);
 }
 
-void cos_sin4(const double (&a)[LANES], const double (&b)[LANES], double (&cos_a)[LANES],
-              double (&sin_b)[LANES]) {
-  cos_sin4_for_cpu(a, b, cos_a, sin_b);
-}
+double sin_of(double x) { return sin_of_for_cpu(x); }
 
-void sin4(const double (&x)[LANES], double (&out)[LANES]) { sin4_for_cpu(x, out); }
-
-void cos4(const double (&x)[LANES], double (&out)[LANES]) { cos4_for_cpu(x, out); }
+double cos_of(double x) { return cos_of_for_cpu(x); }
 
 }  // namespace tempyx::platform

@@ -1,17 +1,19 @@
 #pragma once
 
-// Sines and cosines four angles at a time, for the library's own sources.
+// Sines and cosines for the library's own sources, and the exact products
+// and powers that its bit-for-bit guarantees rest on.
 //
-// Where the build has the GNU C library's vector functions (libmvec, x86-64
-// with multiversioning: TEMPYX_HAVE_LIBMVEC) and the CPU has AVX2, the four
-// come from one call to them (within 4 ulp), except small angles
-// (0 < |x| <= 2^-4), which take a Taylor series within 0.51 ulp; everywhere
-// else from the library's own sine and cosine in plain C++
-// (sin_cos_portable, within an ulp).  A lane's value depends on its own angle
-// alone, so an angle gets the same value in any lane and in any call.  No
-// heap allocation.
+// Two sources of sines and cosines, on which the kernels are instantiated:
+// the library's own in plain C++ (PortableSines: sin_cos_portable, within an
+// ulp, the same bits on every machine), and, where the build has the GNU C
+// library's vector functions (libmvec, x86-64 with multiversioning:
+// TEMPYX_HAVE_LIBMVEC), libmvec's for CPUs with AVX2 (VectorSines, within 4
+// ulp, small angles from a Taylor series within 0.51 ulp).  A lane's value
+// depends on its own angle alone, so an angle gets the same value in any
+// lane and in any call of one source.  No heap allocation.
 
 #include <cmath>
+#include <cstring>
 
 #include "tempyx/platform/lanes.hpp"
 
@@ -41,19 +43,6 @@ constexpr bool POW_WITHIN_054_ULP = true;
 constexpr bool POW_WITHIN_054_ULP = false;
 #endif
 
-// out[j] = sin(x[j]) or cos(x[j]), x in radians, by the form chosen for this
-// CPU (see above).
-void sin4(const double (&x)[LANES], double (&out)[LANES]);
-void cos4(const double (&x)[LANES], double (&out)[LANES]);
-
-// Both at once: s as sin4 gives it, c as cos4 does.
-void sin_cos4(const double (&x)[LANES], double (&s)[LANES], double (&c)[LANES]);
-
-// The cosines of a as cos4 gives them and the sines of b as sin4 does, in one
-// call (the plain form takes the eight angles together).
-void cos_sin4(const double (&a)[LANES], const double (&b)[LANES], double (&cos_a)[LANES],
-              double (&sin_b)[LANES]);
-
 // s[j] = sin(x[j]) and c[j] = cos(x[j]) for j < count, x in radians, by the
 // library's own plain C++ form: within an ulp of the true values for
 // 0 < |x| <= 2^20, and std::sin and std::cos elsewhere (zeros, larger
@@ -61,12 +50,221 @@ void cos_sin4(const double (&a)[LANES], const double (&b)[LANES], double (&cos_a
 // bits are the same on every machine.  x may not overlap s or c.
 void sin_cos_portable(const double* x, double* s, double* c, int count);
 
-// sin_cos_portable's sines or cosines of four angles: the form of every CPU
-// and build without the vector functions, callable on any.
-void sin4_portable(const double (&x)[LANES], double (&out)[LANES]);
-void cos_sin4_portable(const double (&a)[LANES], const double (&b)[LANES], double (&cos_a)[LANES],
-                       double (&sin_b)[LANES]);
-void cos4_portable(const double (&x)[LANES], double (&out)[LANES]);
+// sin x and cos x, x in radians, by the form chosen for this CPU: the
+// vector library's with its small-angle series (VectorSines) on CPUs with
+// AVX2 where the build has it, the library's own (PortableSines) elsewhere.
+// The same value as the chosen source gives the angle in any lane of any
+// call.
+double sin_of(double x);
+double cos_of(double x);
+
+// s[j] = sin_of(x[j]) and c[j] = cos_of(x[j]) for the LANES angles of x, in
+// one call.
+void sin_cos4(const double (&x)[LANES], double (&s)[LANES], double (&c)[LANES]);
+
+// The sources of sines and cosines that the kernels are instantiated on, for
+// one instant (V = double) or LANES (V = Lanes4); a lane's value depends on
+// its own angle alone.
+//
+//   sin_cos<BROAD>(x, s, c)   s[k] = sin x[k], c[k] = cos x[k] for the N
+//                             angles of x; the first BROAD of them are broad
+//                             (unreduced, seldom small: the nutation's
+//                             Delaunay arguments), the others any angle
+//   cos_sin(a, b, ca, sb)     ca = cos a, sb = sin b
+//
+// PortableSines: sin_cos_portable for every angle, all of a call's angles at
+// once.
+struct PortableSines {
+  template <int BROAD, typename V, int N>
+  static TEMPYX_INLINE void sin_cos(const V (&x)[N], V (&s)[N], V (&c)[N]) {
+    constexpr int COUNT = N * LANES_OF<V>;
+    double angles[COUNT];
+    double sines[COUNT];
+    double cosines[COUNT];
+    std::memcpy(angles, x, sizeof angles);
+    sin_cos_portable(angles, sines, cosines, COUNT);
+    std::memcpy(s, sines, sizeof sines);
+    std::memcpy(c, cosines, sizeof cosines);
+  }
+
+  template <typename V>
+  static TEMPYX_INLINE void cos_sin(const V& a, const V& b, V& cos_a, V& sin_b) {
+    const V x[2] = {a, b};
+    V s[2];
+    V c[2];
+    sin_cos<0>(x, s, c);
+    cos_a = c[0];
+    sin_b = s[1];
+  }
+};
+
+#ifdef TEMPYX_HAVE_LIBMVEC
+namespace vector_sines {
+
+// Angles up to SMALL_ANGLE in magnitude (zero excepted) take their sine and
+// cosine from the Taylor series below rather than from libmvec: several
+// times cheaper, and within 0.51 ulp of the true value where libmvec allows
+// itself 4 ulp.  The frame chain's pole, equinox and nutation angles are this
+// small, and so are the precession angles within five centuries of J2000.
+// Over |x| <= 2^-4 the first term left out is below 2^-65 of the result.  No
+// fused multiply-adds, so the value is that of these operations on any AVX2
+// CPU.  For code compiled for AVX2 (TEMPYX_FOR_CPU_AVX2) only.
+constexpr double SMALL_ANGLE = 0x1p-4;
+
+// sin x = x + x (x^2 (-1/3! + x^2 (1/5! + x^2 (-1/7! + x^2 / 9!)))).
+TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE __m256d sin_small(__m256d x) {
+  const __m256d x2 = _mm256_mul_pd(x, x);
+  __m256d p = _mm256_set1_pd(1.0 / 362880);
+  p = _mm256_add_pd(_mm256_set1_pd(-1.0 / 5040), _mm256_mul_pd(x2, p));
+  p = _mm256_add_pd(_mm256_set1_pd(1.0 / 120), _mm256_mul_pd(x2, p));
+  p = _mm256_add_pd(_mm256_set1_pd(-1.0 / 6), _mm256_mul_pd(x2, p));
+  return _mm256_add_pd(x, _mm256_mul_pd(x, _mm256_mul_pd(x2, p)));
+}
+
+// cos x = 1 + x^2 (-1/2! + x^2 (1/4! + x^2 (-1/6! + x^2 (1/8! - x^2 / 10!)))).
+TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE __m256d cos_small(__m256d x) {
+  const __m256d x2 = _mm256_mul_pd(x, x);
+  __m256d p = _mm256_set1_pd(-1.0 / 3628800);
+  p = _mm256_add_pd(_mm256_set1_pd(1.0 / 40320), _mm256_mul_pd(x2, p));
+  p = _mm256_add_pd(_mm256_set1_pd(-1.0 / 720), _mm256_mul_pd(x2, p));
+  p = _mm256_add_pd(_mm256_set1_pd(1.0 / 24), _mm256_mul_pd(x2, p));
+  p = _mm256_add_pd(_mm256_set1_pd(-0.5), _mm256_mul_pd(x2, p));
+  return _mm256_add_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(x2, p));
+}
+
+// Each lane from Series where its angle is small (0 < |x| <= SMALL_ANGLE;
+// NaN is not), from libmvec elsewhere; libmvec is called only when some lane
+// needs it.
+template <__m256d (*Series)(__m256d), __m256d (*Libmvec)(__m256d)>
+TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE __m256d refined(__m256d x) {
+  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+  const __m256d small =
+      _mm256_and_pd(_mm256_cmp_pd(magnitude, _mm256_setzero_pd(), _CMP_GT_OQ),
+                    _mm256_cmp_pd(magnitude, _mm256_set1_pd(SMALL_ANGLE), _CMP_LE_OQ));
+  const int mask = _mm256_movemask_pd(small);
+  if (mask == 0) return Libmvec(x);
+  if (mask == (1 << LANES) - 1) return Series(x);
+  return _mm256_blendv_pd(Libmvec(x), Series(x), small);
+}
+
+TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE __m256d refined_sin(__m256d x) {
+  return refined<sin_small, _ZGVdN4v_sin>(x);
+}
+
+TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE __m256d refined_cos(__m256d x) {
+  return refined<cos_small, _ZGVdN4v_cos>(x);
+}
+
+// Sines and cosines of the four lanes of x: libmvec's alone (BROAD) or
+// refined.
+template <bool BROAD>
+TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE void sin_cos(__m256d x, __m256d& s, __m256d& c) {
+  if constexpr (BROAD) {
+    c = _ZGVdN4v_cos(x);
+    s = _ZGVdN4v_sin(x);
+  } else {
+    s = refined_sin(x);
+    c = refined_cos(x);
+  }
+}
+
+}  // namespace vector_sines
+
+// VectorSines: the GNU C library's vector functions (libmvec, AVX2, within 4
+// ulp), four angles a call, for code compiled for AVX2 only.  Broad angles
+// take libmvec's values; the others take a Taylor series within 0.51 ulp
+// where small (vector_sines::SMALL_ANGLE).  One instant's angles go four to a
+// call (a call's last group padded with its first angle), four instants' one
+// angle to a call.
+struct VectorSines {
+  template <int BROAD, typename V, int N>
+  TEMPYX_FOR_CPU_AVX2 static void sin_cos(const V (&x)[N], V (&s)[N], V (&c)[N]) {
+    if constexpr (LANES_OF<V> == 1) {
+      by_fours<0, BROAD, true>(x, s, c);
+      by_fours<BROAD, N, false>(x, s, c);
+    } else {
+      for (int k = 0; k < N; ++k) {
+        __m256d sines;
+        __m256d cosines;
+        if (k < BROAD) {
+          vector_sines::sin_cos<true>(x[k], sines, cosines);
+        } else {
+          vector_sines::sin_cos<false>(x[k], sines, cosines);
+        }
+        s[k] = sines;
+        c[k] = cosines;
+      }
+    }
+  }
+
+  template <typename V>
+  TEMPYX_FOR_CPU_AVX2 static void cos_sin(const V& a, const V& b, V& cos_a, V& sin_b) {
+    if constexpr (LANES_OF<V> == 1) {
+      cos_a = _mm256_cvtsd_f64(vector_sines::refined_cos(_mm256_set1_pd(a)));
+      sin_b = _mm256_cvtsd_f64(vector_sines::refined_sin(_mm256_set1_pd(b)));
+    } else {
+      cos_a = vector_sines::refined_cos(a);
+      sin_b = vector_sines::refined_sin(b);
+    }
+  }
+
+ private:
+  // Angles BEGIN .. END - 1 of one instant, four to a call.
+  template <int BEGIN, int END, bool BROAD, int N>
+  TEMPYX_FOR_CPU_AVX2 static void by_fours(const double (&x)[N], double (&s)[N], double (&c)[N]) {
+    for (int k = BEGIN; k < END; k += LANES) {
+      const auto angle = [&](int j) { return x[k + j < END ? k + j : k]; };
+      __m256d sines;
+      __m256d cosines;
+      vector_sines::sin_cos<BROAD>(_mm256_setr_pd(angle(0), angle(1), angle(2), angle(3)), sines,
+                                   cosines);
+      alignas(32) double sine[LANES];
+      alignas(32) double cosine[LANES];
+      _mm256_store_pd(sine, sines);
+      _mm256_store_pd(cosine, cosines);
+      for (int j = 0; j < LANES && k + j < END; ++j) {
+        s[k + j] = sine[j];
+        c[k + j] = cosine[j];
+      }
+    }
+  }
+};
+#endif
+
+// The source of sines and cosines of the AVX2 forms that the platform
+// chooses among by CPU (TEMPYX_FOR_EACH_CPU).
+#ifdef TEMPYX_HAVE_LIBMVEC
+using Avx2Sines = VectorSines;
+#else
+using Avx2Sines = PortableSines;
+#endif
+
+// TEMPYX_FOR_EACH_CPU(result, name, (parameters), body...) defines the
+// function `name` once for each form that the platform chooses among by CPU,
+// its body seeing that form's source of sines and cosines as the type
+// `Sines`: where the platform multiversions, a version for the base x86-64
+// level with PortableSines and one for AVX2 with Avx2Sines, chosen once per
+// process (called from its own file only: a caller in another file would
+// bind to the base version alone); elsewhere one definition with
+// PortableSines.  The kernels a body calls are inlined into it
+// (TEMPYX_INLINE), and so compiled for its CPU level.
+#if TEMPYX_MULTIVERSIONING
+#define TEMPYX_FOR_EACH_CPU(result, name, parameters, ...) \
+  TEMPYX_FOR_CPU_DEFAULT result name parameters {          \
+    using Sines = ::tempyx::platform::PortableSines;       \
+    __VA_ARGS__                                            \
+  }                                                        \
+  TEMPYX_FOR_CPU_AVX2 result name parameters {             \
+    using Sines = ::tempyx::platform::Avx2Sines;           \
+    __VA_ARGS__                                            \
+  }
+#else
+#define TEMPYX_FOR_EACH_CPU(result, name, parameters, ...) \
+  result name parameters {                                 \
+    using Sines = ::tempyx::platform::PortableSines;       \
+    __VA_ARGS__                                            \
+  }
+#endif
 
 // Whether the build's target has fused multiply-adds in hardware (aarch64,
 // x86-64 built for FMA): then std::fma is one instruction.
@@ -97,15 +295,5 @@ TEMPYX_INLINE void two_product(double a, double b, double& p, double& e) {
     e = ((a_high * b_high - p) + a_high * b_low + a_low * b_high) + a_low * b_low;
   }
 }
-
-#ifdef TEMPYX_HAVE_LIBMVEC
-// libmvec's cosines and sines of x[0 .. 3] into c and s, for code compiled
-// for AVX2 (TEMPYX_FOR_CPU_AVX2) only.
-TEMPYX_FOR_CPU_AVX2 TEMPYX_INLINE void libmvec_cos_sin4(const double* x, double* c, double* s) {
-  const __m256d v = _mm256_loadu_pd(x);
-  _mm256_storeu_pd(c, _ZGVdN4v_cos(v));
-  _mm256_storeu_pd(s, _ZGVdN4v_sin(v));
-}
-#endif
 
 }  // namespace tempyx::platform

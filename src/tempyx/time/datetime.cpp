@@ -9,8 +9,9 @@
 #include "tempyx/frames/earth_rotation.hpp"
 #include "tempyx/frames/frame_matrices.hpp"
 #include "tempyx/frames/nutation.hpp"
-#include "tempyx/frames/trig.hpp"
+#include "tempyx/frames/nutation_kernel.hpp"
 #include "tempyx/platform/lanes.hpp"
+#include "tempyx/platform/math.hpp"
 #include "tempyx/time/checked.hpp"
 
 namespace tempyx {
@@ -21,10 +22,12 @@ using detail::floor_div;
 namespace {
 
 // The fraction of the day of the clock fields (each taken as a double),
-// linear in each, so negative or overflowing fields still name their instant.
-// Julian date = day fraction + day part.
-double day_fraction(double hour, double minute, double second, double nanosecond) {
-  return (((nanosecond / 1e9 + second) / 60 + minute) / 60 + hour) / 24;
+// linear in each, so negative or overflowing fields still name their instant,
+// for one instant or one per lane.  Julian date = day fraction + day part.
+template <typename V>
+TEMPYX_INLINE void day_fraction(const V& hour, const V& minute, const V& second,
+                                const V& nanosecond, V& fraction) {
+  fraction = (((nanosecond / 1e9 + second) / 60 + minute) / 60 + hour) / 24;
 }
 
 }  // namespace
@@ -55,7 +58,9 @@ double julian_day_part(const DateTime& t) {
 
 // The Julian date (UTC) of the record's calendar fields, as the set-up forms it.
 double julian_date_utc(const DateTime& t) {
-  return day_fraction(t.hour, t.minute, t.second, t.nanosecond) + julian_day_part(t);
+  double fraction;
+  day_fraction<double>(t.hour, t.minute, t.second, t.nanosecond, fraction);
+  return fraction + julian_day_part(t);
 }
 
 int64_t clock_seconds(const DateTime& t) {
@@ -136,175 +141,150 @@ DateTime::DateTime(FieldsOnly, int32_t year, int32_t month, int32_t day, int32_t
 
 namespace {
 
-using detail::SeriesPath;
+using platform::lane;
+using platform::LANES;
+using platform::LANES_OF;
+using platform::set_lane;
 
-// The part of setup before the nutation series, for the N records of group:
-// the carry, the four time scales, the table look-ups, the mean obliquity
-// and GMST.  Writes T^3 as pow gives it into centuries_cubed, formed once for
-// every polynomial of the instant.  Each stage runs over the group before the
-// next begins, so that the instants' chains of divisions overlap in the CPU;
-// every record gets exactly the operations it gets alone (N = 1).
-template <size_t N>
-TEMPYX_INLINE void set_up_before_nutation(DateTime* group, double (&centuries_cubed)[N]) {
-  for (size_t j = 0; j < N; ++j) {
+// The set-up of an instant, written once for one instant (V = double) and
+// for platform::LANES (V = platform::Lanes4, group[j] in lane j): every
+// record gets exactly the operations it gets alone, so that setup() and
+// set_up_instants leave it bit for bit the same.
+
+// The part before the nutation series: the carry, the four time scales, the
+// table look-ups, the mean obliquity and GMST.  Writes T^3 as pow gives it
+// into centuries_cubed, formed once for every polynomial of the instant.
+template <typename V>
+TEMPYX_INLINE void set_up_before_nutation(DateTime* group, V& centuries_cubed) {
+  constexpr int N = LANES_OF<V>;
+  for (int j = 0; j < N; ++j) {
     DateTime& t = group[j];
     carry(t.nanosecond, 1000000000, t.second, "second");
     carry(t.second, 60, t.minute, "minute");
     carry(t.minute, 60, t.hour, "hour");
     carry(t.hour, 24, t.day, "day");
   }
-  // The stages below work on arrays of the group's values, which the
-  // compiler can take into vector registers (each lane the same operations).
-  double day_part[N], hour[N], minute[N], second[N], nanosecond[N];
-  for (size_t j = 0; j < N; ++j) {
-    day_part[j] = julian_day_part(group[j]);
-    hour[j] = group[j].hour;
-    minute[j] = group[j].minute;
-    second[j] = group[j].second;
-    nanosecond[j] = group[j].nanosecond;
+  V day_part, hour, minute, second, nanosecond;
+  for (int j = 0; j < N; ++j) {
+    set_lane(day_part, j, julian_day_part(group[j]));
+    set_lane(hour, j, group[j].hour);
+    set_lane(minute, j, group[j].minute);
+    set_lane(second, j, group[j].second);
+    set_lane(nanosecond, j, group[j].nanosecond);
   }
-  double jd_utc[N], mjd_utc[N];
-  for (size_t j = 0; j < N; ++j) {
-    jd_utc[j] = day_fraction(hour[j], minute[j], second[j], nanosecond[j]) + day_part[j];
-    mjd_utc[j] = jd_utc[j] - MJD_OFFSET;
-  }
+  V fraction;
+  day_fraction(hour, minute, second, nanosecond, fraction);
+  V jd_utc = fraction + day_part;
+  V mjd_utc = jd_utc - MJD_OFFSET;
   // The offsets of the UTC day the label falls in, for every label up to its
   // last, whatever jd_utc rounds to (the last ~20 us of a day round up to
   // the next 0h): TAI - UTC of the row in force at its 0h, and the
   // Earth-orientation rows of that day and the next.
-  double tai_minus_utc[N], ut1_minus_utc[N];
-  for (size_t j = 0; j < N; ++j) {
-    double day_0h = day_part[j] + static_cast<double>(days_to_label_day(group[j]));
+  V tai_minus_utc, ut1_minus_utc;
+  for (int j = 0; j < N; ++j) {
+    double day_0h = lane(day_part, j) + static_cast<double>(days_to_label_day(group[j]));
     LeapOffset leap = leap_offset_on_day(day_0h);
     if (leap.missing_seconds > 0 && carry_out_of_missing_second(group[j], leap)) {
-      jd_utc[j] = julian_date_utc(group[j]);
-      mjd_utc[j] = jd_utc[j] - MJD_OFFSET;
+      set_lane(jd_utc, j, julian_date_utc(group[j]));
+      set_lane(mjd_utc, j, lane(jd_utc, j) - MJD_OFFSET);
       day_0h = leap.missing_until;
       leap = leap_offset_on_day(day_0h);
     }
-    tai_minus_utc[j] = leap.tai_minus_utc;
-    const EopValues eop = eop_on_day(day_0h - MJD_OFFSET, mjd_utc[j]);
-    ut1_minus_utc[j] = eop.ut1_minus_utc;
+    set_lane(tai_minus_utc, j, leap.tai_minus_utc);
+    const EopValues eop = eop_on_day(day_0h - MJD_OFFSET, lane(mjd_utc, j));
+    set_lane(ut1_minus_utc, j, eop.ut1_minus_utc);
     group[j].px = eop.px;
     group[j].py = eop.py;
   }
-  double jd_ut1[N], jd_tai[N], mjd_ut1[N], mjd_tai[N], jd_tt[N], mjd_tt[N], centuries[N];
-  for (size_t j = 0; j < N; ++j) {
-    jd_ut1[j] = jd_utc[j] + ut1_minus_utc[j] / SECONDS_PER_DAY;
-    jd_tai[j] = jd_utc[j] + tai_minus_utc[j] / SECONDS_PER_DAY;
-    mjd_ut1[j] = mjd_utc[j] + ut1_minus_utc[j] / SECONDS_PER_DAY;
-    mjd_tai[j] = mjd_utc[j] + tai_minus_utc[j] / SECONDS_PER_DAY;
-    jd_tt[j] = jd_tai[j] + TT_MINUS_TAI / SECONDS_PER_DAY;
-    mjd_tt[j] = mjd_tai[j] + TT_MINUS_TAI / SECONDS_PER_DAY;
-    centuries[j] = (jd_tt[j] - JD_J2000) / DAYS_PER_JULIAN_CENTURY;
-  }
-  for (size_t j = 0; j < N; ++j) centuries_cubed[j] = cube_as_pow(centuries[j]);
-  for (size_t j = 0; j < N; ++j) {
+  const V jd_ut1 = jd_utc + ut1_minus_utc / SECONDS_PER_DAY;
+  const V jd_tai = jd_utc + tai_minus_utc / SECONDS_PER_DAY;
+  const V mjd_ut1 = mjd_utc + ut1_minus_utc / SECONDS_PER_DAY;
+  const V mjd_tai = mjd_utc + tai_minus_utc / SECONDS_PER_DAY;
+  const V jd_tt = jd_tai + TT_MINUS_TAI / SECONDS_PER_DAY;
+  const V mjd_tt = mjd_tai + TT_MINUS_TAI / SECONDS_PER_DAY;
+  const V centuries = (jd_tt - JD_J2000) / DAYS_PER_JULIAN_CENTURY;
+  for (int j = 0; j < N; ++j) set_lane(centuries_cubed, j, cube_as_pow(lane(centuries, j)));
+  for (int j = 0; j < N; ++j) {
     DateTime& t = group[j];
-    t.jd_utc = jd_utc[j];
-    t.mjd_utc = mjd_utc[j];
-    t.tai_minus_utc = tai_minus_utc[j];
-    t.ut1_minus_utc = ut1_minus_utc[j];
-    t.jd_ut1 = jd_ut1[j];
-    t.jd_tai = jd_tai[j];
-    t.mjd_ut1 = mjd_ut1[j];
-    t.mjd_tai = mjd_tai[j];
-    t.jd_tt = jd_tt[j];
-    t.mjd_tt = mjd_tt[j];
-    t.centuries_tt = centuries[j];
-    t.mean_obliquity = mean_obliquity_iau1980(centuries[j], centuries_cubed[j]);
+    t.jd_utc = lane(jd_utc, j);
+    t.mjd_utc = lane(mjd_utc, j);
+    t.tai_minus_utc = lane(tai_minus_utc, j);
+    t.ut1_minus_utc = lane(ut1_minus_utc, j);
+    t.jd_ut1 = lane(jd_ut1, j);
+    t.jd_tai = lane(jd_tai, j);
+    t.mjd_ut1 = lane(mjd_ut1, j);
+    t.mjd_tai = lane(mjd_tai, j);
+    t.jd_tt = lane(jd_tt, j);
+    t.mjd_tt = lane(mjd_tt, j);
+    t.centuries_tt = lane(centuries, j);
+    t.mean_obliquity = mean_obliquity_iau1980(t.centuries_tt, lane(centuries_cubed, j));
   }
-  for (size_t j = 0; j < N; ++j) group[j].gmst = gmst_iau1982(jd_ut1[j]);
+  for (int j = 0; j < N; ++j) group[j].gmst = gmst_iau1982(lane(jd_ut1, j));
 }
 
-// The cosines and sines GAST takes for TRIG_LANES instants at once, by the
-// form of `path`: out_cos[j] = cos(mean_obliquity[j]), out_sin[j] =
-// sin(two_omega[j]).
-void sidereal_trig(SeriesPath path, const double (&mean_obliquity)[TRIG_LANES],
-                   const double (&two_omega)[TRIG_LANES], double (&out_cos)[TRIG_LANES],
-                   double (&out_sin)[TRIG_LANES]) {
-  if (path == SeriesPath::portable) {
-    detail::cos_sin_lanes_portable(mean_obliquity, two_omega, out_cos, out_sin);
-  } else {
-    cos_sin_lanes(mean_obliquity, two_omega, out_cos, out_sin);
+// setup() of the LANES_OF<V> records of group, the series and GAST's
+// cosine and sine from Sines: the nutation fields and GAST, which shares the
+// Moon's node and its sine with the series.
+template <typename V, typename Sines>
+TEMPYX_INLINE void set_up_group(DateTime* group) {
+  constexpr int N = LANES_OF<V>;
+  V centuries_cubed;
+  set_up_before_nutation(group, centuries_cubed);
+  V centuries_tt, mean_obliquity;
+  for (int j = 0; j < N; ++j) {
+    set_lane(centuries_tt, j, group[j].centuries_tt);
+    set_lane(mean_obliquity, j, group[j].mean_obliquity);
+  }
+  NutationTermsOf<V> terms;
+  nutation_terms_of<V, Sines>(centuries_tt, centuries_cubed, terms);
+  const V two_omega = 2.0 * terms.omega;
+  V cos_mean_obliquity, sin_two_omega;
+  Sines::cos_sin(mean_obliquity, two_omega, cos_mean_obliquity, sin_two_omega);
+  for (int j = 0; j < N; ++j) {
+    DateTime& t = group[j];
+    t.delta_psi = lane(terms.delta_psi, j);
+    t.delta_epsilon = lane(terms.delta_epsilon, j);
+    t.gast = gast_iau1994_from_terms(t.gmst, t.delta_psi, lane(cos_mean_obliquity, j),
+                                     lane(terms.sin_omega, j), lane(sin_two_omega, j));
   }
 }
 
-// The rest of setup: the nutation fields and GAST, which shares the Moon's
-// node and its sine with the series.
-void set_up_after_nutation(DateTime& t, const NutationTerms& nutation, double cos_mean_obliquity,
-                           double sin_two_omega) {
-  t.delta_psi = nutation.delta_psi;
-  t.delta_epsilon = nutation.delta_epsilon;
-  t.gast = gast_iau1994_from_terms(t.gmst, t.delta_psi, cos_mean_obliquity, nutation.sin_omega,
-                                   sin_two_omega);
+template <typename Sines>
+TEMPYX_INLINE void set_up_instants_of(DateTime* records, size_t count) {
+  size_t i = 0;
+  for (; i + LANES <= count; i += LANES) set_up_group<platform::Lanes4, Sines>(records + i);
+  for (; i < count; ++i) set_up_group<double, Sines>(records + i);
 }
 
 }  // namespace
 
 namespace detail {
 
-void set_up_instant(DateTime& record, SeriesPath path) {
-  double cubed[1];
-  set_up_before_nutation(&record, cubed);
-  const double centuries_cubed = cubed[0];
-  const double t = record.centuries_tt;
-  const NutationTerms terms = path == SeriesPath::portable
-                                  ? nutation_iau1980_terms_portable(t, centuries_cubed)
-                                  : nutation_iau1980_terms(t, centuries_cubed);
-  // Every lane holds this instant's angles: a lane's value is that of the
-  // same angle in any lane of the many-instant form.
-  const double mean_obliquity[TRIG_LANES] = {record.mean_obliquity, record.mean_obliquity,
-                                             record.mean_obliquity, record.mean_obliquity};
-  const double two_omega = 2 * terms.omega;
-  const double two_omegas[TRIG_LANES] = {two_omega, two_omega, two_omega, two_omega};
-  double cosines[TRIG_LANES];
-  double sines[TRIG_LANES];
-  sidereal_trig(path, mean_obliquity, two_omegas, cosines, sines);
-  set_up_after_nutation(record, terms, cosines[0], sines[0]);
+template <typename Sines>
+void set_up_instants_with(DateTime* records, size_t count) {
+  set_up_instants_of<Sines>(records, count);
 }
 
-// Compiled twice, chosen once per process by the CPU: with AVX2 the stages of
-// set_up_before_nutation take four instants per vector operation.  Without
-// FMA in either, so each lane's operations round as the scalar ones do.
-TEMPYX_KERNEL void set_up_instants(DateTime* records, size_t count, SeriesPath path) {
-  static_assert(NUTATION_BATCH == TRIG_LANES, "one instant per lane in both");
-  size_t i = 0;
-  for (; i + NUTATION_BATCH <= count; i += NUTATION_BATCH) {
-    DateTime* group = records + i;
-    double centuries_tt[NUTATION_BATCH];
-    double centuries_cubed[NUTATION_BATCH];
-    double mean_obliquity[NUTATION_BATCH];
-    set_up_before_nutation(group, centuries_cubed);
-    for (int j = 0; j < NUTATION_BATCH; ++j) {
-      centuries_tt[j] = group[j].centuries_tt;
-      mean_obliquity[j] = group[j].mean_obliquity;
-    }
-    NutationTerms terms[NUTATION_BATCH];
-    if (path == SeriesPath::portable) {
-      nutation_iau1980_terms_batch_portable(centuries_tt, centuries_cubed, terms);
-    } else {
-      nutation_iau1980_terms_batch(centuries_tt, centuries_cubed, terms);
-    }
-    double two_omega[NUTATION_BATCH];
-    for (int j = 0; j < NUTATION_BATCH; ++j) two_omega[j] = 2 * terms[j].omega;
-    double cosines[NUTATION_BATCH];
-    double sines[NUTATION_BATCH];
-    sidereal_trig(path, mean_obliquity, two_omega, cosines, sines);
-    for (int j = 0; j < NUTATION_BATCH; ++j) {
-      set_up_after_nutation(group[j], terms[j], cosines[j], sines[j]);
-    }
-  }
-  for (; i < count; ++i) set_up_instant(records[i], path);
-}
+template void set_up_instants_with<platform::PortableSines>(DateTime* records, size_t count);
+
+// The set-up instantiated once per CPU form (TEMPYX_FOR_EACH_CPU), one
+// instant and four (external linkage, so that clang does not take the AVX2
+// versions for functions it calls unused).
+TEMPYX_FOR_EACH_CPU(void, set_up_one_for_cpu, (DateTime & record),
+                    set_up_group<double, Sines>(&record);)
+
+TEMPYX_FOR_EACH_CPU(void, set_up_four_for_cpu, (DateTime * group),
+                    set_up_group<platform::Lanes4, Sines>(group);)
 
 }  // namespace detail
 
 void set_up_instants(DateTime* records, size_t count) {
-  detail::set_up_instants(records, count, detail::SeriesPath::dispatched);
+  size_t i = 0;
+  for (; i + LANES <= count; i += LANES) detail::set_up_four_for_cpu(records + i);
+  for (; i < count; ++i) detail::set_up_one_for_cpu(records[i]);
 }
 
-void DateTime::setup() { detail::set_up_instant(*this, detail::SeriesPath::dispatched); }
+void DateTime::setup() { detail::set_up_one_for_cpu(*this); }
 
 std::array<double, 2> DateTime::delta_psi_delta_epsilon() const {
   return nutation_iau1980(centuries_tt);
@@ -332,15 +312,15 @@ StateVector DateTime::itrf_to_teme(const StateVector& itrf) const {
 
 void itrf_to_j2000_of(const DateTime* records, size_t count, Eigen::Matrix3d* out) {
   size_t i = 0;
-  for (; i + TRIG_LANES <= count; i += TRIG_LANES) {
-    ChainInputs in[TRIG_LANES];
-    for (int j = 0; j < TRIG_LANES; ++j) {
+  for (; i + LANES <= count; i += LANES) {
+    ChainInputs in[LANES];
+    for (int j = 0; j < LANES; ++j) {
       const DateTime& t = records[i + j];
       in[j] = ChainInputs{
           t.px, t.py, t.gmst, t.delta_psi, t.delta_epsilon, t.mean_obliquity, t.centuries_tt};
     }
     const unsigned written = itrf_to_j2000_written_out_lanes(in, out + i);
-    for (int j = 0; j < TRIG_LANES; ++j) {
+    for (int j = 0; j < LANES; ++j) {
       if ((written & (1u << j)) == 0) out[i + j] = records[i + j].itrf_to_j2000();
     }
   }

@@ -99,9 +99,9 @@ struct DateTime {
   TimeDelta operator-(const DateTime& other) const;
 };
 
-// Runs setup() on records[0 .. count - 1], several instants at a time (the
-// nutation series of NUTATION_BATCH instants in vector registers).  Each
-// record ends bit for bit as its own setup() leaves it.  No heap allocation.
+// Runs setup() on records[0 .. count - 1], platform::LANES instants at a
+// time (one per vector lane).  Each record ends bit for bit as its own
+// setup() leaves it.  No heap allocation.
 void set_up_instants(DateTime* records, size_t count);
 
 // records[i].itrf_to_j2000() into out[i] for i < count, bit for bit, the
@@ -123,14 +123,12 @@ double julian_date_utc(const DateTime& t);
 // (hour * 60 + minute) * 60 + second.
 int64_t clock_seconds(const DateTime& t);
 
-// Which form of the nutation series a set-up uses: the one chosen for this
-// CPU, or the portable one that CPUs without AVX2 run.
-enum class SeriesPath { dispatched, portable };
-
-// setup() of one record, and set_up_instants, with the series of `path`;
-// exposed so that both forms can be tested on any CPU.
-void set_up_instant(DateTime& record, SeriesPath path);
-void set_up_instants(DateTime* records, size_t count, SeriesPath path);
+// set_up_instants with the sines and cosines of Sines (platform/math.hpp)
+// rather than the form chosen for this CPU; instantiated for
+// platform::PortableSines, the form of CPUs without AVX2 and of builds
+// without the vector library.  count = 1 is setup() of that form.
+template <typename Sines>
+void set_up_instants_with(DateTime* records, size_t count);
 
 }  // namespace detail
 

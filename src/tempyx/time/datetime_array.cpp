@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "tempyx/frames/rotation_lanes.hpp"
-#include "tempyx/frames/trig.hpp"
+#include "tempyx/platform/lanes.hpp"
 #include "tempyx/platform/memory.hpp"
 
 namespace tempyx {
@@ -44,8 +44,8 @@ namespace {
 constexpr size_t PREFETCH_DISTANCE = 16;
 
 void prefetch_group(const DateTime* records, size_t i, size_t count) {
-  if (i + PREFETCH_DISTANCE + TRIG_LANES > count) return;
-  for (int j = 0; j < TRIG_LANES; ++j) {
+  if (i + PREFETCH_DISTANCE + platform::LANES > count) return;
+  for (int j = 0; j < platform::LANES; ++j) {
     platform::prefetch_for_read(&records[i + PREFETCH_DISTANCE + j]);
   }
 }
@@ -54,10 +54,10 @@ void prefetch_group(const DateTime* records, size_t i, size_t count) {
 // i < count, bit for bit, four instants per call of the lane forms.
 void gtod_to_itrf_of(const DateTime* records, size_t count, Eigen::Matrix3d* out) {
   size_t i = 0;
-  for (; i + TRIG_LANES <= count; i += TRIG_LANES) {
+  for (; i + platform::LANES <= count; i += platform::LANES) {
     prefetch_group(records, i, count);
-    double px[TRIG_LANES], py[TRIG_LANES];
-    for (int j = 0; j < TRIG_LANES; ++j) {
+    double px[platform::LANES], py[platform::LANES];
+    for (int j = 0; j < platform::LANES; ++j) {
       px[j] = records[i + j].px;
       py[j] = records[i + j].py;
     }
@@ -68,10 +68,10 @@ void gtod_to_itrf_of(const DateTime* records, size_t count, Eigen::Matrix3d* out
 
 void teme_to_gtod_of(const DateTime* records, size_t count, Eigen::Matrix3d* out) {
   size_t i = 0;
-  for (; i + TRIG_LANES <= count; i += TRIG_LANES) {
+  for (; i + platform::LANES <= count; i += platform::LANES) {
     prefetch_group(records, i, count);
-    double gmst[TRIG_LANES];
-    for (int j = 0; j < TRIG_LANES; ++j) gmst[j] = records[i + j].gmst;
+    double gmst[platform::LANES];
+    for (int j = 0; j < platform::LANES; ++j) gmst[j] = records[i + j].gmst;
     earth_rotation_matrix_lanes(gmst, out + i);
   }
   for (; i < count; ++i) out[i] = records[i].teme_to_gtod();

@@ -4,32 +4,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
 
 #include "tempyx/data/leap_seconds.hpp"
-#include "tempyx/platform/clock_times.hpp"
 #include "tempyx/platform/lanes.hpp"
 #include "tempyx/time/checked.hpp"
 
 namespace tempyx {
 
 using detail::floor_div;
-
-namespace {
-
-// std::floor(x) bit for bit (a negative zero too), inline: below 2^52 the
-// conversion to int64 truncates exactly, and one step down corrects a
-// negative fraction.  Larger, infinite and NaN values go to std::floor.
-double floor_exact(double x) {
-  if (!(std::fabs(x) < 0x1p52)) return std::floor(x);
-  const double truncated = static_cast<double>(static_cast<int64_t>(x));
-  if (truncated == x) return x;
-  return truncated > x ? truncated - 1 : truncated;
-}
-
-}  // namespace
+using platform::floor;
 
 namespace {
 
@@ -40,7 +27,7 @@ int64_t checked_day_number(double jd) {
   if (!std::isfinite(jd)) {
     throw std::invalid_argument("jd_to_datetime: Julian date is not finite");
   }
-  const double z_real = floor_exact(jd + 0.5);
+  const double z_real = floor(jd + 0.5);
   if (!(z_real >= std::numeric_limits<int32_t>::min() &&
         z_real <= std::numeric_limits<int32_t>::max())) {
     char text[32];
@@ -85,36 +72,68 @@ void set_date_of_day_number(int64_t z, CalendarFields& f) {
   f.year = static_cast<int32_t>(g - 4715 - (f.month + 7) / 10);
 }
 
-// Hour, minute, second and nanosecond of finite jd (the rest unwritten).
-void set_time_of_day(double jd, CalendarFields& f) {
+// Hour, minute, second and nanosecond of the finite Julian date jd, for one
+// date (V = double, I = int32_t) or one per lane (V = platform::Lanes4, I =
+// platform::Int32Lanes), with the same operations: the floors and
+// conversions are exact and the divisions correctly rounded, so every lane's
+// fields are the one-date form's.
+template <typename V, typename I>
+TEMPYX_INLINE void clock_of_day(const V& jd, I& hour, I& minute, I& second, I& nanosecond) {
   // fmod(x, 1) of x = jd - floor(jd) + 0.5 in [0.5, 1.5]: x - 1 is exact there.
-  const double since_midnight = jd - floor_exact(jd) + 0.5;
-  const double day_fraction = since_midnight < 1 ? since_midnight : since_midnight - 1;
-  double s = 86400 * day_fraction;
-  f.hour = static_cast<int32_t>(floor_exact(s / 3600));
-  s = s - 3600 * f.hour;
-  f.minute = static_cast<int32_t>(floor_exact(s / 60));
-  s = s - 60 * f.minute;
-  f.second = static_cast<int32_t>(s);
-  f.nanosecond = static_cast<int32_t>((s - f.second) * 1e9);
+  V whole_days;
+  floor(jd, whole_days);
+  const V since_midnight = jd - whole_days + 0.5;
+  V day_fraction;
+  platform::select_less(since_midnight, V{} + 1.0, since_midnight, since_midnight - 1.0,
+                        day_fraction);
+  V s = 86400.0 * day_fraction;
+  V units;
+  V whole;
+  floor(s / 3600.0, whole);
+  platform::truncate_to_int32(whole, hour);
+  platform::to_double(hour, units);
+  s = s - 3600.0 * units;
+  floor(s / 60.0, whole);
+  platform::truncate_to_int32(whole, minute);
+  platform::to_double(minute, units);
+  s = s - 60.0 * units;
+  platform::truncate_to_int32(s, second);
+  platform::to_double(second, units);
+  platform::truncate_to_int32((s - units) * 1e9, nanosecond);
 }
 
-// set_time_of_day of four Julian dates, through the platform's vector form
-// where the CPU has one (bit for bit the same fields), else one by one.
-void set_times_of_day(const double* jd, CalendarFields* f) {
-  const double dates[platform::LANES] = {jd[0], jd[1], jd[2], jd[3]};
-  platform::ClockTimes4 times;
-  if (!platform::clock_times4(dates, times)) {
-    for (int j = 0; j < 4; ++j) set_time_of_day(jd[j], f[j]);
-    return;
-  }
-  for (int j = 0; j < 4; ++j) {
-    f[j].hour = times.hour[j];
-    f[j].minute = times.minute[j];
-    f[j].second = times.second[j];
-    f[j].nanosecond = times.nanosecond[j];
-  }
+void set_time_of_day(double jd, CalendarFields& f) {
+  clock_of_day(jd, f.hour, f.minute, f.second, f.nanosecond);
 }
+
+}  // namespace
+
+namespace detail {
+
+// set_time_of_day of jd[0 .. count - 1], platform::LANES dates at a time;
+// compiled twice where the platform multiversions, chosen once per process
+// by the CPU (with AVX2 one vector operation serves four dates).  Without FMA
+// in either.
+TEMPYX_KERNEL void set_times_of_day(const double* jd, size_t count, CalendarFields* fields) {
+  size_t i = 0;
+  for (; i + platform::LANES <= count; i += platform::LANES) {
+    platform::Lanes4 dates;
+    std::memcpy(&dates, jd + i, sizeof dates);
+    platform::Int32Lanes hour, minute, second, nanosecond;
+    clock_of_day(dates, hour, minute, second, nanosecond);
+    for (int j = 0; j < platform::LANES; ++j) {
+      fields[i + j].hour = hour[j];
+      fields[i + j].minute = minute[j];
+      fields[i + j].second = second[j];
+      fields[i + j].nanosecond = nanosecond[j];
+    }
+  }
+  for (; i < count; ++i) set_time_of_day(jd[i], fields[i]);
+}
+
+}  // namespace detail
+
+namespace {
 
 // A Julian date inside the labels a negative leap second leaves out (the last
 // second, 23:59:59, of the day before a row whose TAI - UTC is 1 s lower)
@@ -161,15 +180,13 @@ CalendarFields JulianDateConverter::operator()(double jd) {
 
 void JulianDateConverter::convert(const double* jd, size_t count, CalendarFields* fields) {
   for (size_t i = 0; i < count; ++i) set_date(jd[i], fields[i]);
-  size_t i = 0;
-  for (; i + 4 <= count; i += 4) set_times_of_day(jd + i, fields + i);
-  for (; i < count; ++i) set_time_of_day(jd[i], fields[i]);
-  for (i = 0; i < count; ++i) skip_missing_second(jd[i], fields[i]);
+  detail::set_times_of_day(jd, count, fields);
+  for (size_t i = 0; i < count; ++i) skip_missing_second(jd[i], fields[i]);
 }
 
 bool has_calendar_fields(double jd) {
   if (!std::isfinite(jd)) return false;
-  const double z_real = floor_exact(jd + 0.5);
+  const double z_real = floor(jd + 0.5);
   return z_real >= std::numeric_limits<int32_t>::min() &&
          z_real <= std::numeric_limits<int32_t>::max();
 }

@@ -130,9 +130,9 @@ TEST(NoHeap, SettingUpInstantsTogetherAllocatesNothing) {
   const long count = allocations_in([&] {
     tempyx::set_up_instants(records, 11);
     keep(records);
-    double t[tempyx::NUTATION_BATCH] = {0.1, 0.2, -0.3, 4.0};
-    double t3[tempyx::NUTATION_BATCH] = {0.001, 0.008, -0.027, 64.0};
-    tempyx::NutationTerms terms[tempyx::NUTATION_BATCH];
+    double t[tempyx::platform::LANES] = {0.1, 0.2, -0.3, 4.0};
+    double t3[tempyx::platform::LANES] = {0.001, 0.008, -0.027, 64.0};
+    tempyx::NutationTerms terms[tempyx::platform::LANES];
     tempyx::nutation_iau1980_terms_batch(t, t3, terms);
     keep(terms);
   });
