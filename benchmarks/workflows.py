@@ -51,6 +51,8 @@ import sys
 import time
 from pathlib import Path
 
+from timing import timed
+
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tools"))
 
 WORKFLOW_SIZES = [10**5, 10**6]
@@ -324,14 +326,7 @@ def numpy_entries():
     flip = int(os.environ.get("TEMPYX_BENCH_ROUND", "0")) % 2 == 1
 
     def once(call):
-        gc.collect()
-        gc.disable()
-        start = time.perf_counter()
-        value = call()
-        seconds = time.perf_counter() - start
-        gc.enable()
-        del value
-        return seconds
+        return timed(call, 1)[0]
 
     def pair(first, second):
         if flip:
@@ -391,13 +386,7 @@ def iso8601():
     shift = int(os.environ.get("TEMPYX_BENCH_ROUND", "0")) % len(names)
     out = {"n": N_TEXTS}
     for name in names[shift:] + names[:shift]:
-        gc.collect()
-        gc.disable()
-        start = time.perf_counter()
-        value = readers[name]()
-        out[name] = time.perf_counter() - start
-        gc.enable()
-        del value
+        out[name] = timed(readers[name], 1)[0]
     return out
 
 
