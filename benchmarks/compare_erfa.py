@@ -15,6 +15,10 @@ lock.py: the interpreter lock, signals and waits: two threads, Ctrl-C
    during a batch, other threads' waits during each batch entry, a batch
    beside busy threads, and the same on a deliberately loaded machine.
 stages.py: the cost of work a by stage.
+workflows.py: whole workflows through NumPy against pyerfa (datetime64
+   stamps to J2000 vectors at 10**5 and 10**6 instants; the ISS day, sgp4
+   states from TEME to ITRF), tempyx's NumPy entries at 10**6 instants
+   against the sequences and lists, and ISO 8601 texts against NumPy's parser.
 
 The native microbenchmarks (Google Benchmark, repetitions randomly
 interleaved, every repetition kept) come from the executable given with
@@ -49,7 +53,7 @@ from pathlib import Path
 import libraries
 
 # The modules whose children a round runs, in this order.
-MODULES = ["libraries", "lock", "stages"]
+MODULES = ["libraries", "lock", "stages", "workflows"]
 
 
 def children():

@@ -129,7 +129,10 @@ HEARTBEAT = 0.005
 
 def batch_entries(tempyx):
     """Every batch entry at N_WAITS instants, by name: the two sequences, the
-    array from a list, the float and the matrix accessors."""
+    array from a list, the float and the matrix accessors (their lists), then
+    the arrays from NumPy and text, two NumPy results and the state vectors."""
+    import numpy as np
+
     a, b = bounds(tempyx)
     arr = tempyx.linspace(a, b, N_WAITS)
     items = [arr[i] for i in range(N_WAITS)]
@@ -139,9 +142,28 @@ def batch_entries(tempyx):
         "arange": lambda: tempyx.arange(a, b, step),
         "DateTimeArray(list)": lambda: tempyx.DateTimeArray(items),
     }
-    names = [n for n in dir(arr) if not n.startswith("_")]
+    # The twenty batch accessors, named alike on the array and on arr.np.
+    names = [n for n in dir(arr.np) if not n.startswith("_")]
     for name in sorted(names, key=lambda n: ("_to_" in n, n)):
         entries[name] = getattr(arr, name)
+    stamps = arr.to_datetime64()
+    day, nanoseconds = np.divmod(stamps.astype(np.int64), 86_400 * 10**9)
+    jd1, jd2 = day + 2440587.5, nanoseconds / 86_400e9
+    texts = list(np.datetime_as_string(stamps))
+    seconds = nanoseconds // 10**9 + 86_400 * (day - day[0])  # carried into days
+    rows = np.ones((N_WAITS, 3))
+    entries.update(
+        {
+            "from_datetime64": lambda: tempyx.DateTimeArray.from_datetime64(stamps),
+            "from_jd": lambda: tempyx.DateTimeArray.from_jd(jd1, jd2),
+            "from_fields": lambda: tempyx.DateTimeArray.from_fields(2020, 1, 1, 0, 0, seconds),
+            "from_isoformat": lambda: tempyx.DateTimeArray.from_isoformat(texts),
+            "np.gast": arr.np.gast,
+            "np.itrf_to_j2000": arr.np.itrf_to_j2000,
+            "to_datetime64": arr.to_datetime64,
+            "teme_to_itrf": lambda: arr.teme_to_itrf(rows, rows),
+        }
+    )
     return entries
 
 

@@ -419,12 +419,205 @@ def agreement(compare):
     return ["Largest differences between the results (not timed): " + "; ".join(parts) + "."]
 
 
+def children_of(compare, name):
+    return compare["children"].get(name, [])
+
+
+def fmt_bytes(n):
+    return f"{n / 2**20:.0f} MiB"
+
+
+def stage_rows(rounds, n, prefix=""):
+    """One row per stage of a staged child: its median per instant (spread)."""
+    return [
+        f"| {prefix}{stage} | {spread([r['stages'][stage] / n for r in rounds])} |"
+        for stage in rounds[0]["stages"]
+    ]
+
+
+def workflow(compare):
+    """A user's workflow: datetime64 stamps to J2000 vectors, tempyx against pyerfa."""
+    sizes = sorted(
+        {int(k.rsplit("-", 1)[1]) for k in compare["children"] if k.startswith("workflow-")}
+    )
+    code = {
+        "tempyx": (
+            '`from_datetime64(stamps)`, `arr.np.itrf_to_j2000()`, `einsum("nij,nj->ni", m, r)`'
+        ),
+        "erfa": (
+            "two-part dates from the stamps, `utctai`, `taitt`, `utcut1`, the lean chain "
+            "(`pmat76`, `nut80`, `obl80`, `numat`, `gmst82` + Δψ cos ε̄, `pom00`), the same "
+            "`einsum`"
+        ),
+    }
+    lines = [
+        (
+            "| instants | library: code timed | per run | per instant "
+            "| peak memory above the inputs | tempyx is faster by |"
+        ),
+        "|---|---|---|---|---|---|",
+    ]
+    stages, agreement = [], []
+    for n in sizes:
+        ours = children_of(compare, f"workflow-tempyx-{n}")
+        theirs = children_of(compare, f"workflow-erfa-{n}")
+        if not (ours and theirs):
+            continue
+        t = [r["seconds"][0] for r in ours]
+        e = [r["seconds"][0] for r in theirs]
+        ratios = [x / y for x, y in zip(e, t, strict=True)]
+        for name, rounds, s, faster in (
+            ("tempyx", ours, t, "–"),
+            ("pyerfa", theirs, e, spread(ratios, ratio_fmt)),
+        ):
+            memory = statistics.median(r["peak_rise_bytes"] for r in rounds)
+            key = "tempyx" if name == "tempyx" else "erfa"
+            lines.append(
+                f"| {n:,} | {name}: {code[key]} | {spread(s)} | {spread(per(s, n))} "
+                f"| {fmt_bytes(memory)} | {faster} |"
+            )
+        stages += [f"| **{n:,} instants, tempyx** | |"] + stage_rows(ours, n)
+        stages += [f"| **{n:,} instants, pyerfa** | |"] + stage_rows(theirs, n)
+        agreement.append(max(r["largest_difference_km"] for r in theirs))
+    if len(lines) == 2:
+        return []
+    return (
+        lines
+        + ["", "| stage, per instant | time |", "|---|---|"]
+        + stages
+        + [
+            "",
+            (
+                "Largest difference between the two sides' J2000 vectors (not timed): "
+                f"{max(agreement) * 1e6:.1f} mm at 6378 km."
+            ),
+        ]
+    )
+
+
+def iss_day(compare):
+    """The ISS day: sgp4 states turned from TEME into ITRF, tempyx against pyerfa."""
+    ours, theirs = children_of(compare, "iss-tempyx"), children_of(compare, "iss-erfa")
+    if not (ours and theirs):
+        return []
+    n = ours[0]["n"]
+    t = [r["seconds"][0] for r in ours]
+    e = [r["seconds"][0] for r in theirs]
+
+    def frames_only(rounds):
+        return [
+            r["seconds"][0] - r["stages"]["sgp4"] - r["stages"]["two-part dates"] for r in rounds
+        ]
+
+    ft, fe = frames_only(ours), frames_only(theirs)
+    whole = [x / y for x, y in zip(e, t, strict=True)]
+    part = [x / y for x, y in zip(fe, ft, strict=True)]
+    lines = [
+        (
+            "| library: code timed | per run, the whole chain | per instant | tempyx is faster by "
+            "| the frames alone (without sgp4 and the dates), per instant | tempyx is faster by |"
+        ),
+        "|---|---|---|---|---|---|",
+        (
+            f"| tempyx: `from_datetime64(grid)`, sgp4, `arr.teme_to_itrf(r, v)` | {spread(t)} "
+            f"| {spread(per(t, n))} | – | {spread(per(ft, n))} | – |"
+        ),
+        (
+            "| pyerfa: sgp4, `utcut1`, `gmst82`, `rz`, `pom00`, ω × r with `numpy.cross` "
+            f"| {spread(e)} | {spread(per(e, n))} | {spread(whole, ratio_fmt)} "
+            f"| {spread(per(fe, n))} | {spread(part, ratio_fmt)} |"
+        ),
+        "",
+        "| stage, per instant | time |",
+        "|---|---|",
+        "| **tempyx** | |",
+        *stage_rows(ours, n),
+        "| **pyerfa** | |",
+        *stage_rows(theirs, n),
+        "",
+        (
+            f"{n:,} instants.  Largest difference between the two sides' states (not timed): "
+            f"{max(r['largest_difference_km'] for r in theirs) * 1e6:.1f} mm, "
+            f"{max(r['largest_difference_km_s'] for r in theirs) * 1e6:.4f} mm/s."
+        ),
+    ]
+    return lines
+
+
+# (entry, what it is, the entry it is set against or None)
+NUMPY_ROWS = [
+    ("from_datetime64", "`DateTimeArray.from_datetime64(stamps)`", "linspace"),
+    ("linspace", "`linspace(a, b, n)`", None),
+    ("from_jd", "`DateTimeArray.from_jd(jd1, jd2)`", "linspace"),
+    ("np.gast", "`arr.np.gast()`", "gast"),
+    ("gast", "`arr.gast()`, the list", None),
+    ("np.gtod_to_itrf", "`arr.np.gtod_to_itrf()`", "gtod_to_itrf"),
+    ("gtod_to_itrf", "`arr.gtod_to_itrf()`, the list", None),
+    ("np.itrf_to_j2000", "`arr.np.itrf_to_j2000()`", "itrf_to_j2000"),
+    ("itrf_to_j2000", "`arr.itrf_to_j2000()`, the list", None),
+    ("to_datetime64", "`arr.to_datetime64()`", None),
+    ("teme_to_itrf", "`arr.teme_to_itrf(r, v)`, (n, 3) each", None),
+]
+
+
+def numpy_entries(compare):
+    rounds = children_of(compare, "numpy")
+    if not rounds:
+        return []
+    n = rounds[0]["n"]
+    lines = [
+        f"| entry, {n:,} instants | per call | per instant | against | ratio (the other / this) |",
+        "|---|---|---|---|---|",
+    ]
+    for key, code, other in NUMPY_ROWS:
+        s = [r[key] for r in rounds]
+        against, ratio = "–", "–"
+        if other:
+            o = [r[other] for r in rounds]
+            against = f"`{other}`"
+            ratio = spread([y / x for x, y in zip(s, o, strict=True)], ratio_fmt)
+        lines.append(f"| {code} | {spread(s)} | {spread(per(s, n))} | {against} | {ratio} |")
+    rise = statistics.median(r["from_datetime64_peak_rise_bytes"] for r in rounds)
+    records = n * rounds[0]["record_bytes"]
+    lines += [
+        "",
+        (
+            f"Peak memory of `from_datetime64` at {n:,} instants, above what the process held: "
+            f"{fmt_bytes(rise)} (median), for {fmt_bytes(records)} of records "
+            f"({rounds[0]['record_bytes']} bytes each)."
+        ),
+    ]
+    return lines
+
+
+def iso8601(compare):
+    rounds = children_of(compare, "iso8601")
+    if not rounds:
+        return []
+    n = rounds[0]["n"]
+    readers = [k for k in rounds[0] if k != "n"]
+    base = [r["numpy datetime64[ns]"] for r in rounds]
+    lines = [
+        f"| reader, {n:,} texts | per text | NumPy's parser / this |",
+        "|---|---|---|",
+    ]
+    for name in readers:
+        s = [r[name] for r in rounds]
+        ratio = spread([b / x for b, x in zip(base, s, strict=True)], ratio_fmt)
+        lines.append(f"| `{name}` | {spread(per(s, n))} | {ratio} |")
+    return lines
+
+
 # The sections of compare.json, in this order: a title and a function of the
 # whole JSON that returns the section's lines (none: the section is left out).
 SECTIONS = [
     ("tempyx against pyerfa", lambda compare: peer(compare, "pyerfa")),
     ("tempyx against astropy", lambda compare: peer(compare, "astropy")),
     ("tempyx against skyfield", lambda compare: peer(compare, "skyfield")),
+    ("A user's workflow", workflow),
+    ("The ISS day", iss_day),
+    ("NumPy in and out", numpy_entries),
+    ("ISO 8601 text", iso8601),
     ("The portable build", portable),
     ("Two threads", threads),
     ("Ctrl-C during a batch", interrupt),
@@ -467,7 +660,8 @@ def parallel(data):
     base = data["seconds"][modes[0]]
     lines = [
         (
-            f"ITRF → J2000 and GAST for {n:,} instants in chunks of {data['chunk']:,}; "
+            f"ITRF → J2000 matrices for {n:,} instants in chunks of {data['chunk']:,}, "
+            "a station rotated with them; "
             f"{len(base)} interleaved runs; {data['cpu_count']} CPUs."
         ),
         "",

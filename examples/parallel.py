@@ -1,22 +1,26 @@
 """ITRF -> J2000 for many instants on every core: threads, then a Dask cluster.
 
-The work: a ground station's ITRF position rotated to J2000, and GAST, at n
-instants evenly spaced over the year 2020.  It is cut into chunks, and each
-chunk is described by plain numbers only: the calendar fields of its first and
-last instant (as seconds and nanoseconds after 2020-01-01 0h UTC; `DateTime`
-carries overflowing clock fields, so these are valid fields) and its count.
-Instants do not pickle, so they are never shipped: whoever computes a chunk
-builds its instants there with `tempyx.linspace` and sends back NumPy arrays.
+The work: the ITRF -> J2000 matrices at n instants evenly spaced over the year
+2020, as an (n, 3, 3) array, and a ground station's ITRF position rotated to
+J2000 with them.  Instant i is 2020-01-01 0h UTC + i * step, step = 366 days
+// n in whole nanoseconds: a datetime64[ns] grid, exact.  The instants are
+built where they are used, from datetime64 chunks of that grid
+(`DateTimeArray.from_datetime64`), and only NumPy arrays travel: instants do
+not pickle, and need not.
 
-The same chunk function runs three ways:
+The same block function, datetime64 stamps in and (m, 3, 3) matrices out,
+runs three ways:
 
-* serial: one chunk after the other in this thread;
-* threads: a `concurrent.futures.ThreadPoolExecutor` in this process.  This
-  scales with the cores only where tempyx releases the interpreter lock in
-  its batch calls; the NumPy conversion of each chunk holds it either way;
-* dask: a Dask distributed `LocalCluster` of worker processes, one thread
-  each.  On a real cluster, give `--scheduler ADDRESS` instead; every worker
-  needs tempyx installed.
+* serial: chunk after chunk in this thread;
+* threads: a `concurrent.futures.ThreadPoolExecutor` in this process, which
+  scales with the cores because tempyx builds the instants and writes the
+  matrices without the interpreter lock;
+* dask: a `dask.array` of the stamps, made on the workers chunk by chunk,
+  mapped block-wise to (m, 3, 3) blocks (`map_blocks` with `new_axis`) and
+  reduced there to the station's positions (`dask.array.einsum`), on a Dask
+  distributed `LocalCluster` of worker processes, one thread each.  On a real
+  cluster, give `--scheduler ADDRESS` instead; every worker needs tempyx
+  installed.
 
 Each parallel result is checked against the serial one, bit for bit.
 
@@ -42,57 +46,79 @@ import numpy as np
 
 import tempyx
 
-START = (2020, 1, 1)  # 0h UTC
-SPAN_NS = 366 * 86400 * 10**9  # the year 2020, in nanoseconds
-NS_PER_S = 10**9
+START = np.datetime64("2020-01-01T00:00", "ns")  # UTC
+YEAR = np.timedelta64(366, "D").astype("timedelta64[ns]")  # the year 2020
 # A ground station in the ITRF (km): roughly Greenwich, on the ellipsoid.
 STATION_ITRF = np.array([3980.608, -0.102, 4966.862])
 
-Spec = tuple[int, int, int, int, int]  # first (s, ns), last (s, ns), count
+
+def step_of(n: int) -> np.timedelta64:
+    """The grid's step for n instants over the year, in whole nanoseconds."""
+    return YEAR // n
 
 
-def chunk_specs(n: int, chunk: int) -> list[Spec]:
-    """Chunks of the n instants START + i * step, step = SPAN_NS // n ns, i = 0 .. n - 1."""
-    step = SPAN_NS // n
-    specs = []
-    for first in range(0, n, chunk):
-        last = min(first + chunk, n) - 1
-        s0, ns0 = divmod(first * step, NS_PER_S)
-        s1, ns1 = divmod(last * step, NS_PER_S)
-        specs.append((s0, ns0, s1, ns1, last - first + 1))
-    return specs
+def stamps_block(index: np.ndarray, step: np.timedelta64) -> np.ndarray:
+    """The stamps START + i * step of the grid positions i (any int array)."""
+    return START + index * step
 
 
-def rotate_chunk(spec: Spec) -> tuple[np.ndarray, np.ndarray]:
-    """GAST (rad, shape (m,)) and the station in J2000 (km, shape (m, 3)) for one chunk."""
-    s0, ns0, s1, ns1, count = spec
-    first = tempyx.DateTime(*START, 0, 0, s0, ns0)
-    last = tempyx.DateTime(*START, 0, 0, s1, ns1)
-    instants = tempyx.linspace(first, last, count)
-    gast = np.array(instants.gast())
-    itrf_to_j2000 = np.array(instants.itrf_to_j2000())  # (m, 3, 3)
-    return gast, itrf_to_j2000 @ STATION_ITRF
+def itrf_to_j2000_block(stamps: np.ndarray) -> np.ndarray:
+    """ITRF -> J2000 matrices at datetime64 stamps (UTC), shape (m, 3, 3)."""
+    return tempyx.DateTimeArray.from_datetime64(stamps).np.itrf_to_j2000()
 
 
-Chunks = list[tuple[np.ndarray, np.ndarray]]
+def station_j2000(matrices: np.ndarray) -> np.ndarray:
+    """The station rotated to J2000 (km) by each matrix, shape (m, 3)."""
+    return np.einsum("nij,j->ni", matrices, STATION_ITRF)
 
 
-def joined(chunks: Chunks) -> tuple[np.ndarray, np.ndarray]:
-    return np.concatenate([g for g, _ in chunks]), np.concatenate([r for _, r in chunks])
+def chunk_of(first: int, count: int, step: np.timedelta64) -> np.ndarray:
+    """The station in J2000 at grid positions first .. first + count - 1."""
+    stamps = stamps_block(np.arange(first, first + count), step)
+    return station_j2000(itrf_to_j2000_block(stamps))
 
 
-def run_serial(specs: list[Spec]) -> Chunks:
-    return [rotate_chunk(s) for s in specs]
+Run = Callable[[int, int], np.ndarray]  # (n, chunk) -> the station in J2000, (n, 3)
 
 
-def threads_runner(threads: int) -> tuple[Callable[[list[Spec]], Chunks], Callable[[], None]]:
+def chunks(n: int, chunk: int) -> list[tuple[int, int]]:
+    """(first, count) of each chunk of n instants."""
+    return [(first, min(chunk, n - first)) for first in range(0, n, chunk)]
+
+
+def run_serial(n: int, chunk: int) -> np.ndarray:
+    step = step_of(n)
+    return np.concatenate([chunk_of(first, count, step) for first, count in chunks(n, chunk)])
+
+
+def threads_runner(threads: int) -> tuple[Run, Callable[[], None]]:
     pool = ThreadPoolExecutor(max_workers=threads)
-    return (lambda specs: list(pool.map(rotate_chunk, specs))), pool.shutdown
+
+    def run(n: int, chunk: int) -> np.ndarray:
+        step = step_of(n)
+        parts = pool.map(lambda c: chunk_of(*c, step), chunks(n, chunk))
+        return np.concatenate(list(parts))
+
+    return run, pool.shutdown
 
 
-def dask_runner(
-    workers: int, scheduler: str | None
-) -> tuple[Callable[[list[Spec]], Chunks], Callable[[], None]]:
+def dask_station_j2000(n: int, chunk: int):
+    """The station in J2000 as a dask array, (n, 3): the grid's stamps made
+    block by block, each block's matrices an (m, 3, 3) block."""
+    import dask.array as da
+
+    index = da.arange(n, chunks=chunk)
+    stamps = index.map_blocks(stamps_block, step=step_of(n), dtype="datetime64[ns]")
+    matrices = stamps.map_blocks(
+        itrf_to_j2000_block,
+        dtype=np.float64,
+        new_axis=[1, 2],
+        chunks=(stamps.chunks[0], (3,), (3,)),
+    )
+    return da.einsum("nij,j->ni", matrices, STATION_ITRF)
+
+
+def dask_runner(workers: int, scheduler: str | None) -> tuple[Run, Callable[[], None]]:
     from dask.distributed import Client, LocalCluster
 
     if scheduler:
@@ -107,9 +133,8 @@ def dask_runner(
         )
         client = Client(cluster)
 
-    def run(specs: list[Spec]) -> Chunks:
-        # pure=False: every repeat computes again instead of reusing results.
-        return client.gather(client.map(rotate_chunk, specs, pure=False))
+    def run(n: int, chunk: int) -> np.ndarray:
+        return client.compute(dask_station_j2000(n, chunk)).result()
 
     def close() -> None:
         client.close()
@@ -119,10 +144,10 @@ def dask_runner(
     return run, close
 
 
-def timed(run: Callable[[list[Spec]], Chunks], specs: list[Spec]) -> tuple[float, Chunks]:
+def timed(run: Run, n: int, chunk: int) -> tuple[float, np.ndarray]:
     start = time.perf_counter()
-    chunks = run(specs)
-    return time.perf_counter() - start, chunks
+    result = run(n, chunk)
+    return time.perf_counter() - start, result
 
 
 def spread(seconds: Iterable[float]) -> str:
@@ -149,9 +174,9 @@ def main() -> None:
     if unknown:
         parser.error(f"unknown modes: {', '.join(sorted(unknown))}")
 
-    specs = chunk_specs(args.n, args.chunk)
-    print(f"{args.n} instants over 2020 in {len(specs)} chunks of up to {args.chunk}")
-    runners: dict[str, Callable[[list[Spec]], Chunks]] = {}
+    count = len(chunks(args.n, args.chunk))
+    print(f"{args.n} instants over 2020 in {count} chunks of up to {args.chunk}")
+    runners: dict[str, Run] = {}
     closers = []
     started = {}
     for mode in modes:
@@ -165,22 +190,20 @@ def main() -> None:
             runners[mode], close = dask_runner(args.workers, args.scheduler)
             closers.append(close)
         # Warm-up, untimed: imports and first calls on every thread or worker.
-        runners[mode](chunk_specs(1000, 100))
+        runners[mode](1000, 100)
         started[mode] = time.perf_counter() - start
     if "dask" in modes:
         print(f"Dask cluster up and warm in {started['dask']:.1f} s (not timed below)")
 
     seconds: dict[str, list[float]] = {m: [] for m in modes}
-    results: dict[str, tuple[np.ndarray, np.ndarray]] = {}
+    results: dict[str, np.ndarray] = {}
     try:
         # The repeats alternate between the modes, so that a change of load
         # on the machine reaches all of them alike.
         for _ in range(args.repeats):
             for mode in modes:
-                elapsed, chunks = timed(runners[mode], specs)
+                elapsed, results[mode] = timed(runners[mode], args.n, args.chunk)
                 seconds[mode].append(elapsed)
-                results[mode] = joined(chunks)
-                del chunks
     finally:
         for close in closers:
             close()
@@ -197,18 +220,15 @@ def main() -> None:
         if mode != modes[0]:
             line += f", {base / med:.2f}x {modes[0]}"
         print(line)
-    reference_gast, reference_r = results[modes[0]]
     for mode in modes[1:]:
-        gast, r = results[mode]
-        same = np.array_equal(gast, reference_gast) and np.array_equal(r, reference_r)
+        same = np.array_equal(results[mode], results[modes[0]])
         print(f"{mode} result identical to {modes[0]}: {same}")
-    r = reference_r[-1]
+    r = results[modes[0]][-1]
     print(f"station at the last instant, J2000 (km): {r[0]:.3f} {r[1]:.3f} {r[2]:.3f}")
 
     if args.output:
         args.output.parent.mkdir(parents=True, exist_ok=True)
-        arrays = {f"{m}_{k}": v for m, res in results.items() for k, v in zip(("gast", "r"), res)}
-        np.savez(args.output, **arrays)
+        np.savez(args.output, **results)
         print(f"results written to {args.output}")
     if args.json:
         args.json.parent.mkdir(parents=True, exist_ok=True)

@@ -55,10 +55,14 @@ def arange(dt1: DateTime, dt2: DateTime, step: TimeDelta, /) -> DateTimeArray:
     :return: A vector of DateTime objects
 
     The step is ``step.total_seconds() / 86400`` days (a year counts 365.25
-    days and a month 31 days).  The count is ``(dt2.jd_utc - dt1.jd_utc) /
-    step`` truncated toward zero, so ``dt2`` itself and a last partial step are
-    never produced.  A zero step, a step pointing away from ``dt2`` or a count
-    outside the signed 32-bit range raises ValueError.
+    days and a month 31 days).  The count is the number of whole steps from
+    ``dt1`` to ``dt2``, truncated toward zero and counted exactly, from the
+    bounds' calendar fields and the step's components in whole nanoseconds
+    (from the bounds' Julian dates where ``jd_utc`` was overwritten), so
+    ``dt2`` itself and a last partial step are never produced.  Instant i is
+    ``jd_to_datetime(dt1.jd_utc + i * step)``.  A zero step, a step pointing
+    away from ``dt2`` or a count outside the signed 32-bit range raises
+    ValueError.
     """
 
 def jd_to_datetime(jd: float, /) -> DateTime:

@@ -1,8 +1,9 @@
 """The Python examples in README.md and the docs run and show what they say.
 
-Each fenced ```python block runs in order, in one namespace per document.  A
-block written as an interactive session (lines starting with >>>) runs as a
-doctest, so its shown output is checked; any other block is executed as it is.
+Each fenced ```python block runs in order, in one namespace per document (named
+``__main__``, as a script's).  A block written as an interactive session
+(lines starting with >>>) runs as a doctest, so its shown output is checked;
+any other block is executed as it is.
 """
 
 import doctest
@@ -37,7 +38,9 @@ def test_python_blocks_run(document):
     path = ROOT / document
     blocks = python_blocks(path.read_text())
     assert blocks, f"{document} has no python examples"
-    namespace: dict = {"__name__": "__docs__"}
+    # As a script pasted into a file runs: its `if __name__ == "__main__":`
+    # parts (scaling.md's Dask cluster) included.
+    namespace: dict = {"__name__": "__main__"}
     parser = doctest.DocTestParser()
     runner = doctest.DocTestRunner(optionflags=doctest.ELLIPSIS)
     for line, code in blocks:

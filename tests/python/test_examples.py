@@ -157,8 +157,9 @@ def test_sgp4_epoch_keeps_the_two_part_date(jd, fraction, fields):
     assert instant.jd_utc == pytest.approx(jd + fraction, abs=1e-9)
 
 
-def test_parallel_threads_and_dask_cluster_agree_with_serial_and_erfa(tmp_path):
-    """Chunks built on threads and on two Dask worker processes give the serial
+def test_parallel_threads_and_dask_cluster_agree_with_serial(tmp_path):
+    """Chunks of datetime64 stamps on threads, and a dask array of stamps mapped
+    block-wise to (m, 3, 3) blocks on two Dask worker processes, give the serial
     result bit for bit; the chunk boundaries neither drop nor repeat an instant."""
     pytest.importorskip("dask.distributed")
     n, chunk = 20_011, 2_500  # a short last chunk
@@ -172,31 +173,20 @@ def test_parallel_threads_and_dask_cluster_agree_with_serial_and_erfa(tmp_path):
     assert "dask result identical to serial: True" in out
     assert "LocalCluster, 2 processes" in out
     results = np.load(npz)
+    r = results["serial"]
+    assert r.shape == (n, 3)
     for mode in ("threads", "dask"):
-        for key in ("gast", "r"):
-            assert np.array_equal(results[f"{mode}_{key}"], results[f"serial_{key}"]), (mode, key)
-    gast, r = results["serial_gast"], results["serial_r"]
-    assert gast.shape == (n,) and r.shape == (n, 3)
+        assert np.array_equal(results[mode], r), mode
 
-    # Instant i is 2020-01-01 + i * step.  Sample every chunk's ends and a
-    # stride: GAST against ERFA's IAU 1982/1994 chain (with tempyx's UT1 - UTC
-    # from its table), the station against the same instant built alone.
-    step_days = (366 * 86400 * 10**9 // n) / 86400e9
+    # Instant i is 2020-01-01 + i * step, exactly.  Every chunk's ends and a
+    # stride, against the instant built alone from its calendar fields: a
+    # misplaced instant (one step is 26 minutes) would be off by thousands of
+    # km, and one rounded to a double Julian date (40 us) by 2e-5 km.
+    step = 366 * 86400 * 10**9 // n
     ends = np.arange(0, n, chunk)
     sample = np.unique(np.concatenate([ends, ends - 1, np.arange(0, n, 997), [n - 1]]))[1:]
-    jd = 2458849.5 + sample * step_days
-    alone = [tempyx.jd_to_datetime(j) for j in jd]
-    ut1_minus_utc = np.array([t.jd_ut1 - t.jd_utc for t in alone])  # days
-    tai1, tai2 = erfa.utctai(jd, 0.0)
-    tt1, tt2 = erfa.taitt(tai1, tai2)
-    erfa_gast = erfa.gmst82(jd, ut1_minus_utc) + erfa.eqeq94(tt1, tt2)
-    # Tens of microseconds of UTC (instants are rebuilt from Julian dates)
-    # and the models' small differences: well under 1e-8 rad.
-    assert np.abs(np.angle(np.exp(1j * (gast[sample] - erfa_gast)))).max() < 1e-8
     station = np.array([3980.608, -0.102, 4966.862])
+    alone = [tempyx.DateTime(2020, 1, 1, 0, 0, *divmod(int(i) * step, 10**9)) for i in sample]
     expected = np.array([t.itrf_to_j2000() @ station for t in alone])
-    # A double Julian date resolves about 40 microseconds, in which the
-    # station moves 2e-5 km; a misplaced instant (one step is 26 minutes)
-    # would be off by thousands of km.
-    assert np.abs(r[sample] - expected).max() < 1e-4
+    assert np.abs(r[sample] - expected).max() < 1e-9
     assert np.allclose(np.linalg.norm(r, axis=1), np.linalg.norm(station), rtol=0, atol=1e-9)
