@@ -83,9 +83,15 @@ bool product_within(int64_t a, int64_t b, int64_t limit, int64_t& product) {
 // nanoseconds of the day, exactly; false when the days pass LABEL_DAYS_LIMIT.
 bool scaled_nanoseconds(int64_t ticks, int64_t nanoseconds, DayAndNanosecond& out) {
   if (nanoseconds == 0 || magnitude(ticks) <= static_cast<uint64_t>(INT64_MAX / nanoseconds)) {
+    // Quotient and remainder, the remainder then made non-negative: the
+    // floored days times a day may pass INT64_MIN when total is near it.
     const int64_t total = ticks * nanoseconds;
-    out.days = floor_div(total, NANOSECONDS_PER_DAY);
-    out.nanosecond_of_day = total - out.days * NANOSECONDS_PER_DAY;
+    out.days = total / NANOSECONDS_PER_DAY;
+    out.nanosecond_of_day = total % NANOSECONDS_PER_DAY;
+    if (out.nanosecond_of_day < 0) {
+      out.nanosecond_of_day += NANOSECONDS_PER_DAY;
+      --out.days;
+    }
     return true;
   }
   // |ticks| * nanoseconds by Horner's rule on 16-bit pieces of |ticks|: each
