@@ -224,9 +224,13 @@ TEST(UnixNanoseconds, RoundTripEveryNanosecondCountThroughTheCalendar) {
   std::uniform_int_distribution<int64_t> count(-INT64_MAX, INT64_MAX);
   for (int i = 0; i < 20000 / TEMPYX_TEST_SCALE; ++i) {
     const int64_t ns = count(random);
-    const int64_t days = tempyx::detail::floor_div(ns, DAY_NS);
+    // The day and the nanosecond of the day from the quotient and the
+    // remainder: the floored day times a day may pass INT64_MIN.
+    const int64_t remainder = ns % DAY_NS;
+    const int64_t days = ns / DAY_NS - (remainder < 0 ? 1 : 0);
     tempyx::CalendarFields f{};
-    ASSERT_TRUE(tempyx::calendar_fields_of(days, ns - days * DAY_NS, f));
+    ASSERT_TRUE(
+        tempyx::calendar_fields_of(days, remainder < 0 ? remainder + DAY_NS : remainder, f));
     const DateTime t(f.year, f.month, f.day, f.hour, f.minute, f.second, f.nanosecond);
     ASSERT_EQ(unix_ns(t), ns) << tempyx::to_string(t);
   }
