@@ -12,7 +12,7 @@ import sys
 import textwrap
 
 import pytest
-from child import linux_only, under_asan
+from child import linux_only, not_under_emulation, under_asan
 
 pytestmark = linux_only("the children cap their address space (RLIMIT_AS) and read /proc/self/maps")
 
@@ -353,6 +353,10 @@ def test_frame_methods_take_overwritten_derived_fields():
     check(cases)
 
 
+@not_under_emulation(
+    "these refusals ran past the child's 120 s limit under qemu-user, whose memory requests "
+    "do not fail as the kernel's do; the native runs check them"
+)
 def test_sequences_refuse_absurd_sizes_cleanly():
     if under_asan():
         pytest.skip("AddressSanitizer aborts on a failed operator new instead of throwing")
