@@ -501,6 +501,10 @@ def test_array_builders_refuse_bad_input_with_a_clear_error():
     check(cases)
 
 
+@not_under_emulation(
+    "under qemu-user a request for 2**31 texts' storage can be met where the kernel refuses it, "
+    "and the texts are then read; the native runs check the refusal"
+)
 def test_texts_refuse_absurd_sizes_cleanly():
     if under_asan():
         pytest.skip("AddressSanitizer aborts on a failed operator new instead of throwing")
